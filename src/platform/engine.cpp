@@ -1,0 +1,546 @@
+#include "platform/engine.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/clock.hpp"
+#include "platform/log.hpp"
+#include "platform/reflect.hpp"
+#include "platform/store/prefs_store.hpp"
+
+namespace engine {
+
+Engine* Engine::current_ = nullptr;
+
+namespace {
+
+std::unique_ptr<PrefsStore> OpenStore(const std::string& dataFolder) {
+    if (dataFolder.empty()) return std::make_unique<PrefsStore>(PrefsStore::InMemory());
+    std::error_code ec;
+    std::filesystem::create_directories(dataFolder, ec);
+    if (ec) Log::Error("Cannot create the data folder {}: {}", dataFolder, ec.message());
+    return std::make_unique<PrefsStore>(std::filesystem::path(dataFolder) / "prefs.db");
+}
+
+}  // namespace
+
+Engine::Engine(EngineSettings settings)
+    : settings_(std::move(settings)),
+      activeScene_(std::make_unique<Scene>("")),
+      persistentScene_(std::make_unique<Scene>("DontDestroyOnLoad")),
+      store_(OpenStore(settings_.dataFolder)),
+      clock_(std::make_unique<Clock>(settings_.device.utcOffsetMinutes)),
+      random_(settings_.seed) {
+    if (current_) Log::Error("A second engine was created while one is current; the new one takes over");
+    current_ = this;
+}
+
+Engine::~Engine() {
+    // Tear down with this engine current, so OnDestroy callbacks still reach it.
+    Engine* previous = current_;
+    current_ = this;
+    UnloadScene(*activeScene_);
+    UnloadScene(*persistentScene_);
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    calls_.clear();
+    for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->get.reset();
+    if (store_) store_->Flush();
+    current_ = previous == this ? nullptr : previous;
+}
+
+Engine& Engine::Current() { return *current_; }
+bool Engine::HasCurrent() { return current_ != nullptr; }
+
+void Engine::SetTimeScale(float scale) { timeScale_ = std::max(0.f, scale); }
+
+void Engine::SetMasterVolume(float v) { masterVolume_ = std::clamp(v, 0.f, 1.f); }
+
+// ---- frames ----
+
+void Engine::Step(double realDt) {
+    Engine* previous = current_;
+    current_ = this;
+    ++frameCount_;
+    unscaledDeltaTime_ = static_cast<float>(realDt);
+    deltaTime_ = static_cast<float>(realDt * timeScale_);
+    time_ += realDt * timeScale_;
+    realTime_ += realDt;
+    clock_->Advance(realDt);
+
+    std::vector<std::function<void()>> posted;
+    posted.swap(posted_);
+    for (auto& task : posted) task();
+
+    RunStarts();
+    RunFixedTicks();
+    RunUpdates();
+    for (FrameSystem* s : std::vector<FrameSystem*>(frameSystems_)) s->FrameStep(deltaTime_);
+    RunDelayedCalls();
+    RunRoutines();
+    RunLateUpdates();
+    RunDestroys(false);
+    if (!pendingScene_.empty()) {
+        std::string name;
+        name.swap(pendingScene_);
+        LoadSceneImmediate(name);
+    }
+    if (store_) store_->Tick(static_cast<float>(realDt));
+    CompactBehaviours();
+    current_ = previous ? previous : this;
+}
+
+void Engine::Advance(double seconds) {
+    // Whole frames; a remainder of less than half a frame is not run.
+    const auto frames = static_cast<long long>(seconds / kFrameTime + 0.5);
+    for (long long i = 0; i < frames; ++i) Step(kFrameTime);
+}
+
+void Engine::Frames(int count) {
+    for (int i = 0; i < count; ++i) Step(kFrameTime);
+}
+
+void Engine::RunStarts() {
+    const std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (!b || b->started_ || !b->IsRunning()) continue;
+        b->started_ = true;
+        b->Start();
+    }
+}
+
+void Engine::RunFixedTicks() {
+    const float frameDelta = deltaTime_;
+    while (fixedTime_ + kFixedDeltaTime <= time_ + kTimeEpsilon) {
+        fixedTime_ += kFixedDeltaTime;
+        deltaTime_ = kFixedDeltaTime;
+        const std::size_t n = behaviours_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Behaviour* b = behaviours_[i];
+            if (b && b->started_ && b->wantsFixedUpdate_ && b->IsRunning()) b->FixedUpdate();
+        }
+        for (FixedStepSystem* s : std::vector<FixedStepSystem*>(fixedSystems_)) s->FixedStep(kFixedDeltaTime);
+    }
+    deltaTime_ = frameDelta;
+}
+
+void Engine::RunUpdates() {
+    const std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->wantsUpdate_ && b->IsRunning()) b->Update();
+    }
+}
+
+void Engine::RunLateUpdates() {
+    const std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (b && b->started_ && b->wantsLateUpdate_ && b->IsRunning()) b->LateUpdate();
+    }
+}
+
+void Engine::CompactBehaviours() {
+    if (!behavioursDirty_) return;
+    std::erase(behaviours_, nullptr);
+    behavioursDirty_ = false;
+}
+
+// ---- delayed calls ----
+
+void Engine::ScheduleCall(Behaviour& owner, OpKey key, std::function<void()> call, float delay, float every) {
+    DelayedCall c{owner.Life(), &owner, key, std::move(call), time_ + std::max(0.f, delay), every, callSeq_++};
+    calls_.push_back(std::move(c));
+}
+
+void Engine::CancelCalls(Behaviour& owner, const OpKey& key) {
+    for (DelayedCall& c : calls_)
+        if (c.owner == &owner && (key.empty() || c.key == key)) c.cancelled = true;
+}
+
+bool Engine::HasCalls(const Behaviour& owner, const OpKey& key) const {
+    return std::any_of(calls_.begin(), calls_.end(), [&](const DelayedCall& c) {
+        return !c.cancelled && c.owner == &owner && c.target->object && (key.empty() || c.key == key);
+    });
+}
+
+void Engine::RunDelayedCalls() {
+    // Only calls that existed when the pass began may fire; each fires at most once per frame.
+    const std::uint64_t limit = callSeq_;
+    std::vector<std::pair<double, std::uint64_t>> due;
+    for (const DelayedCall& c : calls_)
+        if (!c.cancelled && c.seq < limit && c.due <= time_ + kTimeEpsilon) due.emplace_back(c.due, c.seq);
+    std::sort(due.begin(), due.end());
+    for (const auto& [when, seq] : due) {
+        auto it = std::find_if(calls_.begin(), calls_.end(), [seq = seq](const DelayedCall& c) { return c.seq == seq; });
+        if (it == calls_.end() || it->cancelled) continue;
+        if (!it->target->object) {
+            it->cancelled = true;
+            continue;
+        }
+        std::function<void()> call = it->call;
+        if (it->every >= 0.f) {
+            // Repeating calls keep their overshoot so they do not drift.
+            it->due += std::max(it->every, static_cast<float>(kTimeEpsilon * 10));
+        } else {
+            it->cancelled = true;
+        }
+        call();
+    }
+    std::erase_if(calls_, [](const DelayedCall& c) { return c.cancelled || !c.target->object; });
+}
+
+// ---- routines ----
+
+RoutineHandle Engine::StartRoutine(Behaviour& owner, Routine routine) {
+    auto handle = routine.Release();
+    if (!handle) return 0;
+    if (!owner.gameObject().activeInHierarchy()) {
+        Log::Error("Coroutine couldn't be started because the game object '{}' is inactive", owner.name());
+        handle.destroy();
+        return 0;
+    }
+    const RoutineHandle id = ++routineSeq_;
+    routines_.push_back({id, owner.Life(), &owner, handle});
+    ++owner.liveRoutines_;
+    // Run at once up to the first wait.
+    auto it = std::find_if(routines_.begin(), routines_.end(), [id](const RoutineEntry& r) { return r.id == id; });
+    ResumeRoutine(*it);
+    return id;
+}
+
+bool Engine::ResumeRoutine(RoutineEntry& entry) {
+    const RoutineHandle id = entry.id;
+    auto handle = entry.handle;
+    entry.running = true;
+    handle.resume();
+    // The vector may have grown during the resume; find the entry again.
+    auto it = std::find_if(routines_.begin(), routines_.end(), [id](const RoutineEntry& r) { return r.id == id; });
+    it->running = false;
+    if (handle.done() || it->stopped) {
+        handle.destroy();
+        it->handle = {};
+        it->stopped = true;
+        if (Behaviour* owner = static_cast<Behaviour*>(it->owner->object)) --owner->liveRoutines_;
+        return false;
+    }
+    return true;
+}
+
+bool Engine::WaitDone(const RoutineWait& wait) const {
+    // A wait always spans a frame boundary, so no routine resumes inside the frame that suspended it.
+    if (frameCount_ <= wait.frame) return false;
+    switch (wait.kind) {
+        case RoutineWait::Kind::None:
+        case RoutineWait::Kind::NextFrame:
+            return true;
+        case RoutineWait::Kind::ScaledUntil:
+            return time_ + kTimeEpsilon >= wait.until;
+        case RoutineWait::Kind::RealUntil:
+            return realTime_ + kTimeEpsilon >= wait.until;
+        case RoutineWait::Kind::Condition:
+            return !wait.condition || wait.condition();
+    }
+    return true;
+}
+
+void Engine::RunRoutines() {
+    std::vector<RoutineHandle> ids;
+    for (const RoutineEntry& r : routines_)
+        if (!r.stopped) ids.push_back(r.id);
+    for (RoutineHandle id : ids) {
+        auto it = std::find_if(routines_.begin(), routines_.end(), [id](const RoutineEntry& r) { return r.id == id; });
+        if (it == routines_.end() || it->stopped || !it->owner->object) continue;
+        if (!WaitDone(it->handle.promise().wait)) continue;
+        ResumeRoutine(*it);
+    }
+    std::erase_if(routines_, [](const RoutineEntry& r) { return r.stopped; });
+}
+
+void Engine::StopRoutine(Behaviour& owner, RoutineHandle handle) {
+    for (RoutineEntry& r : routines_) {
+        if (r.id != handle || r.ownerPtr != &owner || r.stopped) continue;
+        r.stopped = true;
+        if (!r.running) {
+            r.handle.destroy();
+            r.handle = {};
+            --owner.liveRoutines_;
+        }
+    }
+}
+
+void Engine::StopRoutines(Behaviour& owner) {
+    if (owner.liveRoutines_ == 0) return;
+    for (RoutineEntry& r : routines_) {
+        if (r.ownerPtr != &owner || r.stopped) continue;
+        r.stopped = true;
+        if (!r.running) {
+            r.handle.destroy();
+            r.handle = {};
+            --owner.liveRoutines_;
+        }
+    }
+}
+
+// ---- object lifecycle ----
+
+Engine::ConstructionBatch::ConstructionBatch() { ++Engine::Current().constructionDepth_; }
+
+Engine::ConstructionBatch::~ConstructionBatch() {
+    Engine& e = Engine::Current();
+    if (--e.constructionDepth_ == 0) e.FlushConstruction();
+}
+
+void Engine::OnObjectCreated(GameObject& object) {
+    if (constructionDepth_ > 0) constructed_.push_back(&object);
+}
+
+void Engine::OnBehaviourAttached(Behaviour& behaviour) {
+    behaviours_.push_back(&behaviour);
+    if (constructionDepth_ > 0) return;
+    if (behaviour.gameObject().activeInHierarchy()) RunActivation(behaviour);
+}
+
+void Engine::FlushConstruction() {
+    // Everything built in the batch is activated in creation order, objects first to last.
+    std::vector<std::shared_ptr<LifeBlock>> pending;
+    for (GameObject* o : constructed_)
+        for (auto& b : o->behaviours_) pending.push_back(b->Life());
+    constructed_.clear();
+    for (auto& life : pending) {
+        auto* b = static_cast<Behaviour*>(life->object);
+        if (b && b->gameObject().activeInHierarchy()) RunActivation(*b);
+    }
+}
+
+void Engine::RunActivation(Behaviour& b) {
+    if (b.destroyRequested_) return;
+    if (!b.awoken_) {
+        b.awoken_ = true;
+        b.Awake();
+    }
+    if (b.enabled_ && !b.enabledCalled_ && b.gameObject().activeInHierarchy() && !b.destroyRequested_) {
+        b.enabledCalled_ = true;
+        b.OnEnable();
+    }
+}
+
+void Engine::RunDeactivation(Behaviour& b) {
+    if (!b.enabledCalled_) return;
+    b.enabledCalled_ = false;
+    b.OnDisable();
+}
+
+void Engine::ActivateTree(GameObject& root) { root.RefreshActive(true, true); }
+void Engine::DeactivateTree(GameObject& root, bool) { root.RefreshActive(false, true); }
+
+void Engine::RequestDestroy(Object* object, float delay) {
+    if (!object || object->destroyRequested_) return;
+    destroys_.push_back({object->Life(), time_ + std::max(0.f, delay)});
+}
+
+void Engine::RunDestroys(bool all) {
+    // Destroys asked for by OnDestroy callbacks run in the same pass.
+    for (;;) {
+        std::vector<std::shared_ptr<LifeBlock>> due;
+        std::erase_if(destroys_, [&](const PendingDestroy& d) {
+            if (!d.target->object) return true;
+            if (all || d.due <= time_ + kTimeEpsilon) {
+                due.push_back(d.target);
+                return true;
+            }
+            return false;
+        });
+        if (due.empty()) return;
+        for (auto& life : due)
+            if (life->object) DestroyNow(life->object);
+    }
+}
+
+void Engine::DestroyNow(Object* object) {
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+        DestroyGameObjectNow(*go);
+    } else if (auto* b = dynamic_cast<Behaviour*>(object)) {
+        DestroyBehaviourNow(*b);
+    }
+}
+
+void Engine::DestroyBehaviourNow(Behaviour& b) {
+    if (b.destroyRequested_) return;
+    b.destroyRequested_ = true;
+    RunDeactivation(b);
+    StopRoutines(b);
+    if (b.awoken_) b.OnDestroy();
+    CancelCalls(b, OpKey{});
+    auto it = std::find(behaviours_.begin(), behaviours_.end(), &b);
+    if (it != behaviours_.end()) {
+        *it = nullptr;
+        behavioursDirty_ = true;
+    }
+    auto& list = b.gameObject_->behaviours_;
+    std::erase_if(list, [&](const std::unique_ptr<Behaviour>& p) { return p.get() == &b; });
+}
+
+void Engine::DestroyGameObjectNow(GameObject& root) {
+    if (root.destroyRequested_) return;
+    // Children first, then the parent.
+    std::vector<GameObject*> order;
+    std::function<void(GameObject&)> collect = [&](GameObject& o) {
+        for (Transform* c : o.transform_.children_) collect(c->gameObject());
+        order.push_back(&o);
+    };
+    collect(root);
+    for (GameObject* o : order) o->destroyRequested_ = true;
+    std::vector<std::shared_ptr<LifeBlock>> lives;
+    for (GameObject* o : order)
+        for (auto& b : o->behaviours_) lives.push_back(b->Life());
+    for (auto& life : lives)
+        if (auto* b = static_cast<Behaviour*>(life->object)) {
+            RunDeactivation(*b);
+            StopRoutines(*b);
+        }
+    for (auto& life : lives)
+        if (auto* b = static_cast<Behaviour*>(life->object)) {
+            b->destroyRequested_ = true;
+            if (b->awoken_) b->OnDestroy();
+            CancelCalls(*b, OpKey{});
+        }
+    for (auto& life : lives) {
+        auto* b = static_cast<Behaviour*>(life->object);
+        if (!b) continue;
+        auto it = std::find(behaviours_.begin(), behaviours_.end(), b);
+        if (it != behaviours_.end()) {
+            *it = nullptr;
+            behavioursDirty_ = true;
+        }
+    }
+    // An OnDestroy may have parented something new under the tree; it goes with it.
+    order.clear();
+    collect(root);
+    if (Transform* parent = root.transform_.parent_) std::erase(parent->children_, &root.transform_);
+    root.transform_.parent_ = nullptr;
+    std::erase(constructed_, &root);
+    Scene& scene = *root.scene_;
+    std::vector<std::unique_ptr<GameObject>> doomed;
+    for (auto& p : scene.objects_)
+        if (std::find(order.begin(), order.end(), p.get()) != order.end()) doomed.push_back(std::move(p));
+    std::erase(scene.objects_, nullptr);
+    for (GameObject* o : order) {
+        for (auto& b : o->behaviours_) {
+            auto it = std::find(behaviours_.begin(), behaviours_.end(), b.get());
+            if (it != behaviours_.end()) {
+                *it = nullptr;
+                behavioursDirty_ = true;
+            }
+        }
+        o->transform_.children_.clear();
+        o->transform_.parent_ = nullptr;
+    }
+    // Children before parents.
+    for (GameObject* o : order)
+        for (auto& p : doomed)
+            if (p.get() == o) p.reset();
+}
+
+void Engine::MoveToPersistent(GameObject& root) {
+    if (root.scene_ == persistentScene_.get()) return;
+    if (root.transform_.parent_) {
+        Log::Error("DontDestroyOnLoad only works for root objects ({})", root.name);
+        return;
+    }
+    Scene& from = *root.scene_;
+    std::vector<GameObject*> tree;
+    std::function<void(GameObject&)> collect = [&](GameObject& o) {
+        tree.push_back(&o);
+        for (Transform* c : o.transform_.children_) collect(c->gameObject());
+    };
+    collect(root);
+    for (auto& p : from.objects_) {
+        if (p && std::find(tree.begin(), tree.end(), p.get()) != tree.end()) {
+            p->scene_ = persistentScene_.get();
+            persistentScene_->objects_.push_back(std::move(p));
+        }
+    }
+    std::erase(from.objects_, nullptr);
+}
+
+// ---- scenes ----
+
+void Engine::RegisterScene(std::string name, SceneBuilder builder) { sceneBuilders_[std::move(name)] = std::move(builder); }
+
+bool Engine::HasScene(const std::string& name) const { return sceneBuilders_.count(name) > 0; }
+
+void Engine::LoadScene(const std::string& name) {
+    if (!HasScene(name)) {
+        Log::Error("Scene '{}' couldn't be loaded because it has not been added to the build", name);
+        return;
+    }
+    pendingScene_ = name;
+}
+
+void Engine::UnloadScene(Scene& scene) {
+    for (GameObject* root : scene.Roots()) DestroyGameObjectNow(*root);
+}
+
+void Engine::LoadSceneImmediate(const std::string& name) {
+    auto it = sceneBuilders_.find(name);
+    if (it == sceneBuilders_.end()) {
+        Log::Error("Scene '{}' couldn't be loaded because it has not been added to the build", name);
+        return;
+    }
+    Engine* previous = current_;
+    current_ = this;
+    UnloadScene(*activeScene_);
+    std::erase_if(calls_, [](const DelayedCall& c) { return !c.target->object; });
+    activeScene_ = std::make_unique<Scene>(name);
+    levelLoadTime_ = time_;
+    {
+        ConstructionBatch batch;
+        it->second(*activeScene_);
+    }
+    for (auto& listener : std::vector(sceneLoadedListeners_)) listener(name);
+    current_ = previous ? previous : this;
+}
+
+void Engine::AddSceneLoadedListener(std::function<void(const std::string&)> listener) {
+    sceneLoadedListeners_.push_back(std::move(listener));
+}
+
+GameObject* Engine::FindObject(std::string_view nameOrPath) const {
+    if (GameObject* o = activeScene_->Find(nameOrPath)) return o;
+    return persistentScene_->Find(nameOrPath);
+}
+
+// ---- systems, tasks, application lifecycle ----
+
+void Engine::AddFixedStepSystem(FixedStepSystem* system) { fixedSystems_.push_back(system); }
+void Engine::RemoveFixedStepSystem(FixedStepSystem* system) { std::erase(fixedSystems_, system); }
+void Engine::AddFrameSystem(FrameSystem* system) { frameSystems_.push_back(system); }
+void Engine::RemoveFrameSystem(FrameSystem* system) { std::erase(frameSystems_, system); }
+
+void Engine::Post(std::function<void()> task) { posted_.push_back(std::move(task)); }
+
+void Engine::SetPaused(bool paused) {
+    if (paused_ == paused) return;
+    paused_ = paused;
+    const std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (Behaviour* b = behaviours_[i]; b && b->IsRunning()) b->OnApplicationPause(paused);
+    if (store_) store_->Flush();
+}
+
+void Engine::Quit() {
+    const std::size_t n = behaviours_.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (Behaviour* b = behaviours_[i]; b && b->IsRunning()) b->OnApplicationQuit();
+    if (store_) store_->Flush();
+}
+
+void Engine::SetStore(std::unique_ptr<PrefsStore> store) {
+    if (store_) store_->Flush();
+    store_ = std::move(store);
+}
+
+}  // namespace engine

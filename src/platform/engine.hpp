@@ -1,0 +1,306 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/device.hpp"
+#include "platform/random.hpp"
+#include "platform/routine.hpp"
+#include "platform/scene.hpp"
+
+namespace engine {
+
+class PrefsStore;
+class Clock;
+
+/// A system the engine steps on every physics tick (every 0.02 s of scaled time), after the behaviours'
+/// FixedUpdate. Physics registers one.
+class FixedStepSystem {
+public:
+    virtual ~FixedStepSystem() = default;
+    /// `dt` is the fixed tick in seconds of scaled time.
+    virtual void FixedStep(float dt) = 0;
+};
+
+/// A system the engine steps once a frame, after the behaviours' Update (navigation agents, for example).
+class FrameSystem {
+public:
+    virtual ~FrameSystem() = default;
+    /// `dt` is the scaled frame time in seconds (0 while the time scale is 0).
+    virtual void FrameStep(float dt) = 0;
+};
+
+/// Settings of a run.
+struct EngineSettings {
+    /// Folder of the player's data (the store file lives there). Empty: an in-memory store.
+    std::string dataFolder;
+    std::uint64_t seed = 1;
+    DeviceSettings device;
+};
+
+/// Owns the clock, the scenes, the scheduler of delayed calls and routines, the services, and runs frames.
+/// One engine is current per process at a time (constructing one makes it current).
+///
+/// One frame, in this order: posted tasks → pending Start calls → physics ticks due (FixedUpdate, fixed-step
+/// systems) → Update → frame systems → delayed calls due → routines due → LateUpdate → destroys due →
+/// a scene load requested during the frame.
+class Engine {
+public:
+    explicit Engine(EngineSettings settings = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The current engine; it must exist.
+    static Engine& Current();
+    static bool HasCurrent();
+
+    /// Runs one frame of `realDt` seconds of real time.
+    void Step(double realDt);
+    /// Runs whole frames of 1/60 s of real time until `seconds` have passed.
+    void Advance(double seconds);
+    /// Runs `count` frames of 1/60 s.
+    void Frames(int count);
+    static constexpr double kFrameTime = 1.0 / 60.0;
+
+    // Time. Game time counts scaled time and goes on across scene loads; real time counts unscaled time.
+    [[nodiscard]] double time() const { return time_; }
+    [[nodiscard]] double realtimeSinceStartup() const { return realTime_; }
+    [[nodiscard]] double timeSinceLevelLoad() const { return time_ - levelLoadTime_; }
+    [[nodiscard]] float deltaTime() const { return deltaTime_; }
+    [[nodiscard]] float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    [[nodiscard]] float timeScale() const { return timeScale_; }
+    void SetTimeScale(float scale);
+    [[nodiscard]] std::uint64_t frameCount() const { return frameCount_; }
+    static constexpr float kFixedDeltaTime = 0.02f;
+
+    // Scenes.
+    using SceneBuilder = std::function<void(Scene&)>;
+    /// Makes `name` loadable; the builder creates the scene's objects and wires them.
+    void RegisterScene(std::string name, SceneBuilder builder);
+    [[nodiscard]] bool HasScene(const std::string& name) const;
+    /// Asks for `name` to replace the active scene at the end of this frame. Unknown names are refused
+    /// with a log line.
+    void LoadScene(const std::string& name);
+    /// Replaces the active scene now (between frames; used at start-up and by tools).
+    void LoadSceneImmediate(const std::string& name);
+    [[nodiscard]] Scene& activeScene() { return *activeScene_; }
+    [[nodiscard]] Scene& persistentScene() { return *persistentScene_; }
+    /// Called after each scene load with the scene's name (the builder and activation callbacks have run).
+    void AddSceneLoadedListener(std::function<void(const std::string&)> listener);
+
+    /// The first behaviour of type T in the loaded scenes (active scene first, then persistent objects);
+    /// only running ones unless `includeInactive`.
+    template <typename T>
+    [[nodiscard]] T* FindObjectOfType(bool includeInactive = false) const {
+        for (Scene* scene : {activeScene_.get(), persistentScene_.get()})
+            for (GameObject* o : scene->Objects()) {
+                if (!includeInactive && !o->activeInHierarchy()) continue;
+                for (T* t : o->GetComponents<T>())
+                    if (includeInactive || t->enabled()) return t;
+            }
+        return nullptr;
+    }
+    template <typename T>
+    [[nodiscard]] std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (Scene* scene : {activeScene_.get(), persistentScene_.get()})
+            for (GameObject* o : scene->Objects()) {
+                if (!includeInactive && !o->activeInHierarchy()) continue;
+                for (T* t : o->GetComponents<T>())
+                    if (includeInactive || t->enabled()) out.push_back(t);
+            }
+        return out;
+    }
+    /// The object a script or tool names: first match in the active scene (creation order), then in the
+    /// persistent objects; active or not.
+    [[nodiscard]] GameObject* FindObject(std::string_view nameOrPath) const;
+
+    /// While a construction batch is open, new objects and behaviours wait for their activation callbacks;
+    /// closing the outermost batch runs them in creation order. Scene builders and templates run in one.
+    class ConstructionBatch {
+    public:
+        ConstructionBatch();
+        ~ConstructionBatch();
+        ConstructionBatch(const ConstructionBatch&) = delete;
+        ConstructionBatch& operator=(const ConstructionBatch&) = delete;
+    };
+    [[nodiscard]] bool InConstruction() const { return constructionDepth_ > 0; }
+
+    // Services: one instance per type, created on first use, destroyed with the engine in reverse order.
+    template <typename T>
+    T& Service() {
+        if (T* s = FindService<T>()) return *s;
+        return SetService<T>(std::make_unique<T>());
+    }
+    template <typename T>
+    [[nodiscard]] T* FindService() const {
+        auto it = serviceIndex_.find(std::type_index(typeid(T)));
+        return it == serviceIndex_.end() ? nullptr : static_cast<T*>(services_[it->second].get.get());
+    }
+    template <typename T>
+    T& SetService(std::unique_ptr<T> service) {
+        T& ref = *service;
+        auto holder = std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); });
+        auto it = serviceIndex_.find(std::type_index(typeid(T)));
+        if (it != serviceIndex_.end()) {
+            services_[it->second].get = std::move(holder);
+        } else {
+            serviceIndex_[std::type_index(typeid(T))] = services_.size();
+            services_.push_back({std::move(holder)});
+        }
+        return ref;
+    }
+
+    void AddFixedStepSystem(FixedStepSystem* system);
+    void RemoveFixedStepSystem(FixedStepSystem* system);
+    void AddFrameSystem(FrameSystem* system);
+    void RemoveFrameSystem(FrameSystem* system);
+
+    /// Runs `task` on the main thread at the start of the next frame (platform callbacks use this).
+    void Post(std::function<void()> task);
+
+    // The application's lifecycle: pause and quit call the behaviours' callbacks and flush the store.
+    void SetPaused(bool paused);
+    void Quit();
+
+    [[nodiscard]] PrefsStore& store() { return *store_; }
+    /// Replaces the store (tests and tools); the old one is flushed and closed.
+    void SetStore(std::unique_ptr<PrefsStore> store);
+    [[nodiscard]] Random& random() { return random_; }
+    [[nodiscard]] DeviceSettings& device() { return settings_.device; }
+    [[nodiscard]] Clock& clock() { return *clock_; }
+    [[nodiscard]] const EngineSettings& settings() const { return settings_; }
+    /// Master volume of the audio output, 0 to 1.
+    [[nodiscard]] float masterVolume() const { return masterVolume_; }
+    void SetMasterVolume(float v);
+
+    // Internal entry points of the object model (called by GameObject, Behaviour and Destroy).
+    void OnObjectCreated(GameObject& object);
+    void OnBehaviourAttached(Behaviour& behaviour);
+    void RequestDestroy(Object* object, float delay);
+    void ActivateTree(GameObject& root);
+    void DeactivateTree(GameObject& root, bool wasActive);
+    void ScheduleCall(Behaviour& owner, OpKey key, std::function<void()> call, float delay, float every);
+    void CancelCalls(Behaviour& owner, const OpKey& key);
+    [[nodiscard]] bool HasCalls(const Behaviour& owner, const OpKey& key) const;
+    RoutineHandle StartRoutine(Behaviour& owner, Routine routine);
+    void StopRoutine(Behaviour& owner, RoutineHandle handle);
+    void StopRoutines(Behaviour& owner);
+    void RunActivation(Behaviour& behaviour);
+    void RunDeactivation(Behaviour& behaviour);
+    void MoveToPersistent(GameObject& root);
+
+private:
+    struct DelayedCall {
+        std::shared_ptr<LifeBlock> target;
+        Behaviour* owner;
+        OpKey key;
+        std::function<void()> call;
+        double due;
+        float every;
+        std::uint64_t seq;
+        bool cancelled = false;
+    };
+    struct RoutineEntry {
+        RoutineHandle id;
+        std::shared_ptr<LifeBlock> owner;
+        Behaviour* ownerPtr;
+        std::coroutine_handle<Routine::promise_type> handle;
+        bool stopped = false;
+        bool running = false;
+    };
+    struct PendingDestroy {
+        std::shared_ptr<LifeBlock> target;
+        double due;
+    };
+    struct ServiceHolder {
+        std::shared_ptr<void> get;
+    };
+
+    void RunStarts();
+    void RunFixedTicks();
+    void RunUpdates();
+    void RunDelayedCalls();
+    void RunRoutines();
+    void RunLateUpdates();
+    void RunDestroys(bool all);
+    void DestroyNow(Object* object);
+    void DestroyGameObjectNow(GameObject& object);
+    void DestroyBehaviourNow(Behaviour& behaviour);
+    void UnloadScene(Scene& scene);
+    void FlushConstruction();
+    bool ResumeRoutine(RoutineEntry& entry);
+    bool WaitDone(const RoutineWait& wait) const;
+    void CompactBehaviours();
+
+    static Engine* current_;
+
+    EngineSettings settings_;
+    std::unique_ptr<Scene> activeScene_;
+    std::unique_ptr<Scene> persistentScene_;
+    std::map<std::string, SceneBuilder> sceneBuilders_;
+    std::string pendingScene_;
+    std::vector<std::function<void(const std::string&)>> sceneLoadedListeners_;
+
+    std::vector<Behaviour*> behaviours_;  // creation order; null where destroyed, compacted per frame
+    bool behavioursDirty_ = false;
+    std::vector<GameObject*> constructed_;
+    int constructionDepth_ = 0;
+
+    std::vector<DelayedCall> calls_;
+    std::uint64_t callSeq_ = 0;
+    std::vector<RoutineEntry> routines_;
+    RoutineHandle routineSeq_ = 0;
+    std::vector<PendingDestroy> destroys_;
+    std::vector<std::function<void()>> posted_;
+
+    std::vector<FixedStepSystem*> fixedSystems_;
+    std::vector<FrameSystem*> frameSystems_;
+
+    std::map<std::type_index, std::size_t> serviceIndex_;
+    std::vector<ServiceHolder> services_;
+
+    std::unique_ptr<PrefsStore> store_;
+    std::unique_ptr<Clock> clock_;
+    Random random_;
+
+    double time_ = 0;
+    double realTime_ = 0;
+    double levelLoadTime_ = 0;
+    double fixedTime_ = 0;
+    float deltaTime_ = 0;
+    float unscaledDeltaTime_ = 0;
+    float timeScale_ = 1;
+    float masterVolume_ = 1;
+    std::uint64_t frameCount_ = 0;
+    bool paused_ = false;
+};
+
+/// Read-only access to the current engine's clock, for rules code.
+struct Time {
+    [[nodiscard]] static float time() { return static_cast<float>(Engine::Current().time()); }
+    [[nodiscard]] static double timeAsDouble() { return Engine::Current().time(); }
+    [[nodiscard]] static float deltaTime() { return Engine::Current().deltaTime(); }
+    [[nodiscard]] static float unscaledDeltaTime() { return Engine::Current().unscaledDeltaTime(); }
+    [[nodiscard]] static float fixedDeltaTime() { return Engine::kFixedDeltaTime; }
+    [[nodiscard]] static float realtimeSinceStartup() {
+        return static_cast<float>(Engine::Current().realtimeSinceStartup());
+    }
+    [[nodiscard]] static float timeSinceLevelLoad() {
+        return static_cast<float>(Engine::Current().timeSinceLevelLoad());
+    }
+    [[nodiscard]] static float timeScale() { return Engine::Current().timeScale(); }
+    static void SetTimeScale(float s) { Engine::Current().SetTimeScale(s); }
+    [[nodiscard]] static std::uint64_t frameCount() { return Engine::Current().frameCount(); }
+};
+
+/// Tolerance of due-time comparisons: sums of 1/60 s frames are not exact in binary.
+inline constexpr double kTimeEpsilon = 1e-6;
+
+}  // namespace engine

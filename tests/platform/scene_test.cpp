@@ -1,0 +1,110 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/reflect.hpp"
+#include "recorder.hpp"
+
+namespace engine::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct SceneFixture : ::testing::Test {
+    std::vector<std::string> journal;
+    Engine engine;
+    SceneFixture() {
+        engine.RegisterScene("One", [this](Scene&) {
+            GameObject::Create("a").AddComponent<Recorder>(journal, "one");
+            GameObject& keep = GameObject::Create("Keeper");
+            keep.AddComponent<Recorder>(journal, "keeper");
+            DontDestroyOnLoad(keep);
+        });
+        engine.RegisterScene("Two", [this](Scene&) { GameObject::Create("b").AddComponent<Recorder>(journal, "two"); });
+    }
+};
+
+TEST_F(SceneFixture, LoadingIsDeferredToTheEndOfTheFrameAndPersistentObjectsSurvive) {
+    engine.LoadSceneImmediate("One");
+    ASSERT_NE(engine.FindObject("Keeper"), nullptr);
+    journal.clear();
+    engine.LoadScene("Two");
+    EXPECT_EQ(engine.activeScene().name(), "One");
+    engine.Frames(1);
+    EXPECT_EQ(engine.activeScene().name(), "Two");
+    EXPECT_EQ(engine.FindObject("a"), nullptr);
+    EXPECT_NE(engine.FindObject("Keeper"), nullptr);
+    EXPECT_THAT(journal, ElementsAre("one.Start", "keeper.Start", "one.OnDisable", "one.OnDestroy", "two.Awake",
+                                     "two.OnEnable"));
+}
+
+TEST_F(SceneFixture, GameTimeGoesOnAcrossLoadsAndTimeSinceLoadRestarts) {
+    engine.LoadSceneImmediate("One");
+    engine.Advance(2);
+    engine.LoadScene("Two");
+    engine.Frames(1);
+    EXPECT_NEAR(engine.time(), 2 + 1 / 60.0, 1e-6);
+    EXPECT_NEAR(engine.timeSinceLevelLoad(), 0, 1e-9);
+}
+
+TEST_F(SceneFixture, AnUnknownSceneIsRefusedWithOneErrorLine) {
+    engine.LoadSceneImmediate("One");
+    LogCapture log;
+    engine.LoadScene("Nowhere");
+    engine.Frames(1);
+    EXPECT_EQ(engine.activeScene().name(), "One");
+    EXPECT_EQ(log.ErrorCount(), 1);
+}
+
+TEST_F(SceneFixture, FindByPathAndFindObjectOfType) {
+    engine.LoadSceneImmediate("One");
+    GameObject& root = GameObject::Create("Root");
+    GameObject& mid = GameObject::Create("Mid", &root.transform());
+    GameObject::Create("Leaf", &mid.transform());
+    EXPECT_EQ(engine.FindObject("Root/Mid/Leaf")->name, "Leaf");
+    EXPECT_EQ(engine.FindObject("Root/Leaf"), nullptr);
+    mid.SetActive(false);
+    EXPECT_NE(engine.FindObject("Root/Mid/Leaf"), nullptr);  // inactive objects are found by name
+    EXPECT_NE(engine.FindObjectOfType<Recorder>(), nullptr);
+}
+
+struct Reflected : Behaviour {
+    GANGCITY_TYPE(Reflected)
+    int coins = 5;
+    float speed = 1.5f;
+    bool open = false;
+    std::string label = "x";
+    Ref<GameObject> target;
+    int Add(int a, float b) { return coins += a + static_cast<int>(b); }
+    void Toggle() { open = !open; }
+};
+GANGCITY_DESCRIBE(Reflected, Behaviour) {
+    t.Field("coins", &Reflected::coins)
+        .Field("speed", &Reflected::speed)
+        .Field("open", &Reflected::open)
+        .Field("label", &Reflected::label)
+        .Field("target", &Reflected::target)
+        .Op("Add", &Reflected::Add)
+        .Op("Toggle", &Reflected::Toggle);
+}
+
+TEST_F(SceneFixture, ReflectionReadsWritesAndCallsByName) {
+    engine.LoadSceneImmediate("One");
+    auto& r = GameObject::Create("R").AddComponent<Reflected>();
+    const TypeInfo& type = r.Type();
+    EXPECT_EQ(type.name, "Reflected");
+    EXPECT_EQ(ToText(type.FindField("coins")->get(r)), "5");
+    EXPECT_TRUE(type.FindField("speed")->set(r, std::string("2.25")));
+    EXPECT_FLOAT_EQ(r.speed, 2.25f);
+    EXPECT_FALSE(type.FindField("coins")->set(r, std::string("lots")));
+    EXPECT_EQ(ToText(type.FindField("target")->get(r)), "null");
+    r.target = engine.FindObject("a");
+    EXPECT_EQ(ToText(type.FindField("target")->get(r)), "a");
+    auto result = type.FindOp("Add")->call(r, {std::string("3"), std::string("2")});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(ToText(*result), "10");
+    EXPECT_FALSE(type.FindOp("Add")->call(r, {std::string("3")}));
+    EXPECT_EQ(type.FindOp(OpKey::Of(&Reflected::Toggle))->name, "Toggle");
+}
+
+}  // namespace
+}  // namespace engine::testing

@@ -38,4 +38,8 @@ std::int64_t Clock::NowTicks() const {
     return ticks_ + static_cast<std::int64_t>(std::llround(elapsed_ * static_cast<long double>(kTicksPerSecond)));
 }
 
+DateTime Clock::Now() const {
+    return DateTime::FromTicks(NowTicks(), DateTimeKind::Local).value_or(DateTime::MinValue());
+}
+
 }  // namespace engine

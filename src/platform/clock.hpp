@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/store/date_time.hpp"
+
 namespace engine {
 
 /// The device's local wall clock, for the day and hour timers of the rules. It follows real frame time
@@ -18,6 +20,8 @@ public:
 
     /// Local time now, as 100-ns ticks since 0001-01-01 00:00:00.
     [[nodiscard]] std::int64_t NowTicks() const;
+    /// Local time now, of the Local kind.
+    [[nodiscard]] DateTime Now() const;
     void SetTicks(std::int64_t ticks) {
         ticks_ = ticks;
         elapsed_ = 0;

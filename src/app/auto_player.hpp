@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "platform/device.hpp"
+
+namespace game::app {
+
+/// Settings of the headless main job.
+struct SessionOptions {
+    double seconds = 600;  // game time to play in the gameplay scene
+    std::uint64_t seed = 1;
+    std::string dataFolder;  // empty: a fresh temporary folder, removed afterwards
+    engine::DeviceSettings device;
+    bool progress = false;  // a progress line on standard error
+};
+
+/// Plays one automatic session: the title scene, the menu, then the gameplay scene for the asked game
+/// time, answering whatever panel covers play. Prints a readable timeline and a summary to `out`.
+/// Returns the process exit status.
+int RunSession(const SessionOptions& options, std::ostream& out);
+
+}  // namespace game::app

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <string>
+#include <vector>
+
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+
+namespace game::app {
+
+/// The glue between the command line tools (scripts, the automatic session) and the platform services
+/// they drive: the simulated ad networks, the analytics record, physics triggers.
+
+/// Creates the services a run needs before its first scene.
+void InstallGameServices(engine::Engine& engine);
+
+/// Names of every analytics event logged so far, in order.
+[[nodiscard]] std::vector<std::string> AnalyticsEventNames(engine::Engine& engine);
+
+/// `ads KIND fill|nofill` for the script words rewarded, rewardedint, interstitial, banner; false for an
+/// unknown kind.
+bool SetAdFill(engine::Engine& engine, const std::string& kind, bool fill);
+void SetAdViewerEarns(engine::Engine& engine, bool earns);
+void SetAdDuration(engine::Engine& engine, double seconds);
+
+/// Makes `object`'s collider enter or leave the trigger volume on `volume`; false with `why` when either
+/// has no suitable collider.
+bool SimulateTrigger(engine::GameObject& object, engine::GameObject& volume, bool enter, std::string& why);
+
+/// Places `object` at a world position (a physics body is teleported with it).
+void MoveObject(engine::GameObject& object, glm::vec3 position);
+
+/// A readable dump of an object: name, state, position, and every reflected field of its behaviours.
+[[nodiscard]] std::string DescribeObject(engine::GameObject& object);
+
+}  // namespace game::app

@@ -1,0 +1,16 @@
+#include "core/control_rest.hpp"
+
+#include "core/game_manager.hpp"
+
+namespace game {
+
+GANGCITY_DESCRIBE(ControlRest, engine::Behaviour) {
+    t.Op("RestCarController", &ControlRest::RestCarController);
+}
+
+void ControlRest::RestCarController() {
+    for (auto& control : UIControllers)
+        if (control) control->PointerUp();
+}
+
+}  // namespace game

@@ -1,0 +1,239 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/control_rest.hpp"
+#include "platform/event.hpp"
+#include "platform/game_object.hpp"
+#include "platform/kit/character_health.hpp"
+#include "platform/reflect.hpp"
+#include "platform/render.hpp"
+#include "platform/ui.hpp"
+
+namespace game {
+
+class AdmobHandler;
+
+/// The one controller of the gameplay scene: the hub through which every object of the scene reaches the
+/// player's situation (on foot or in which vehicle), the panel that covers play, the cameras, canvases and
+/// HUD objects of each situation, and the wanted level. Fields a scene configures are public; operations
+/// a button or another object calls are public.
+class GameManager : public engine::Behaviour {
+    GANGCITY_TYPE(GameManager)
+    using GO = engine::Ref<engine::GameObject>;
+
+    /// The controller of the loaded gameplay scene; replaced when the scene reloads.
+    static GameManager* Instance;
+    /// Raised after the player entered or left a car or a motorbike, and after leaving a tank.
+    static engine::Event _PlayerStatus;
+    /// Speed-camera props subscribe to it; nothing raises it.
+    static engine::Event _SpeedCamTargPlyr;
+
+    // Player character and on-foot cameras.
+    GO Character;
+    engine::Ref<engine::CharacterHealth> PlayerController;
+    engine::Ref<engine::Camera> CharacterCamera;
+    GO CharacterCameraMain;
+    GO CharacterCamMain;
+    engine::Ref<engine::Camera> CharacterCam;
+    GO playerTransform;
+    GO Dog;
+
+    // Where the player is.
+    bool InCar = false;
+    bool InBus = false;
+    bool InBike = false;
+    bool InHeli = false;
+    bool InTank = false;
+    bool InBoat = false;
+    GO CurrentVehicle;
+    GO CurrentHeli;
+    GO CurrentTank;
+    GO CurrentBoat;
+
+    // Which panel covers play.
+    bool OtherPanelactive = false;
+    bool MapOpened = false;
+    bool ShopOpened = false;
+    bool MobileOpened = false;
+    bool PlayingRampLvl = false;
+
+    // Car and motorbike presentation.
+    GO Vehicles_Canves;
+    GO Bike_Canvas;
+    GO Vehicle_Camera;
+    GO Bike_Camera;
+    engine::Ref<engine::Camera> bikecamera;
+    engine::Ref<engine::Camera> QorCam;
+    GO QORInnerCam;
+    engine::Ref<engine::Slider> FillableHealth;
+    engine::Ref<engine::Image> Fuelbar;
+    GO Driftbtns;
+    GO DriftOn;
+    GO DriftOff;
+    GO FxParticles;
+    engine::Ref<ControlRest> ControlReset;
+    GO PlayerCar;
+    GO PlayerCarHouseSp;
+    GO RaceBtn;
+    GO NOSBtn;
+    engine::Ref<engine::Text> NosCountTxt;
+    int NosCount = 0;
+    GO NosPurchaseBtn;
+
+    // Helicopter, tank and boat presentation.
+    GO HeliCamera;
+    GO HeliControl;
+    GO TankInnerCam;
+    GO Tank;
+    GO ZYTCanvas;
+    GO ZYTCam;
+    GO tnkPstn;
+    GO BoatCam;
+    GO Camera11;
+    GO BoatUi;
+
+    // HUD, map and canvases.
+    GO MainCanvas;
+    GO PauseCanvas;
+    GO OtherCanvas;
+    GO HUDCanvas;
+    GO CharacterWeaponEquipBtn;
+    GO Map, FullScreenMap, BigMapBtn, Star, WeaponSlctn, Radio, Shopbtn, MobileBtn, SuicideBtn, CarSpawnBtn,
+        EnterCarBtn, TankEnterBtn, CombatBtns, LockOn, Joystick, LookView, ParachuteBtn, ParachuteOnDialogue,
+        CoinCash, bountyCash, Notifier1, Notifier2, ShopClickbg, garage, GarageCam, EnemyGangs, EnvVehicles,
+        CashPartcle;
+    GO TrafficTransform;
+    std::vector<engine::Ref<engine::Image>> Stars;
+    GO eNV;
+    GO BallThrowBtn;
+
+    // Pause, loading and scene flow.
+    GO PausePanel;
+    GO Loading;
+    GO PlayerProfile;
+    engine::Ref<engine::Slider> MusicSlider;
+    GO LowSelected, MediumSlctd, HighSlctd;
+    GO ThreeGB, SixGB, EightGB;
+    GO ShadowLight, SimpleLight;
+    std::vector<engine::Ref<engine::Behaviour>> PostprocessingObjects;
+    int ram1 = 1000;
+    int ram2 = 600;
+    int ram3 = 350;
+    GO ArrowSelected, SteeringSelected;
+
+    // Offer countdown and offer panels.
+    GO CountDownTimerToShow;
+    GO LoadingPanelForAd;
+    engine::Ref<engine::Text> AdLoadingTimeText;
+    float timeRemaining = 10.f;
+    bool CountDownStart = false;
+    std::vector<GO> OfferPanels;
+    std::vector<engine::PrefabRef> OfferVehicles;
+    int Offer_INdex = 0;
+    GO transformToInstantiateProduct;
+    GO RewardedBasedVehicle;
+    GO Rewardbasedpanel;
+
+    // Wanted level and police.
+    int initialPoliceStars = 0;
+    int maxPoliceStars = 5;
+    int killsToIncreaseStar = 3;
+    int currentPoliceStars = 0;
+    int currentKills = 0;
+    float starDisappearDistance = 30.f;
+    float starDisappearTime = 10.f;
+    float lastDistanceCheckTime = 0.f;
+    bool hasSpawnedPolice = false;
+    std::vector<GO> spawnedPoliceObjects;
+    bool createPoliceVehicles = false;
+    std::vector<int> PoliceRate{0, 2, 2, 3, 3, 3};
+
+    // Speed camera and ramp challenges.
+    float RampLevelTime = 0.f;
+    bool CalculateRampLevelTime = false;
+
+    // Pickups and in-play rewards (the weapon pickup markers shown at start).
+    GO ARParticle, ShotgunParticle, RPGParticle;
+
+    // Death and revival.
+    GO FailPanel;
+    GO RevivePanel;
+
+    int WeaponID = 0;
+    engine::Ref<AdmobHandler> admobHandler;
+
+    // Lifecycle.
+    void Awake() override;
+    void OnDestroy() override;
+    void Start() override;
+    void Update() override;
+
+    // Offer countdown.
+    void startAutoF();
+    void TogglePanelVisibility();
+    void GoForAd();
+    void PlayAdForInvoke();
+    void ActiveRandompanel(bool randomSelect);
+    void OffpanelAfterAd();
+    void CloseOfferPanel();
+    void CloseOfferPanel2();
+    void AfterAdOff();
+
+    void GoForRateUs();
+
+    // Pause, leave, restart.
+    void OnClickPause();
+    void PlayAdOnPause();
+    void OnClickResume();
+    void ResumeAfterAd();
+    void OnCLickHome();
+    void OnClickRestart();
+    void PlayAd2();
+    void ReLoad();
+
+    // Banners and interstitials.
+    void SHowMediumbanner();
+    void HideMediumBanner();
+    void AfterAd();
+    void PlayAd();
+    void PlayAdSimple();
+    void LoadAd();
+    void AfterAdShow();
+
+    // Small UI operations.
+    void ReSettime();
+    void Offbool();
+    void CheckIfPlayerCarPurchasedOrNOt();
+    void OnClickPPBack();
+    void OpenShop();
+    void ResetCams();
+    void OnCloseBuildingPurchasePanel();
+
+    // Wanted level (the part the start-up needs).
+    void HideAllStars();
+
+    // Display and audio settings.
+    void ViewSetting();
+    void CheckQuality();
+    void QualitySetting(int x);
+    void CheckMusic();
+    void OnMusicValueChanged(float svalue);
+    void CheckControlSetting();
+    void SetController(int x);
+
+    /// The player character is alive (its health holder reports not dead; no holder counts as alive).
+    [[nodiscard]] bool IsPlayerAlive() const;
+
+private:
+    void SetFarClip(int metres);
+    void DestroyIfPresent(GO& group);
+    static void ShowIfPresent(const GO& group);
+    void ResetCountdown();
+    /// A gated interstitial: runs `continuation` now when the timer does not allow an advertisement,
+    /// otherwise after the interstitial sequence; without a façade runs it only if `runWithoutFacade`.
+    void GatedInterstitial(void (GameManager::*continuation)(), bool isTimeScaled, bool runWithoutFacade);
+};
+
+}  // namespace game

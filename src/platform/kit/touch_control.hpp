@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/behaviour.hpp"
+#include "platform/reflect.hpp"
+
+namespace engine {
+
+/// An on-screen driving control of the car physics component (throttle, brake, steer left or right,
+/// hand brake, NOS): the front end sets `pressed` while a finger is on it and the car controller reads it.
+class TouchControl : public Behaviour {
+    GANGCITY_TYPE(TouchControl)
+    bool pressed = false;
+    /// 0 to 1: how far the control is pushed (1 for a plain button while pressed).
+    float input = 0.f;
+
+    void PointerDown() {
+        pressed = true;
+        input = 1.f;
+    }
+    void PointerUp() {
+        pressed = false;
+        input = 0.f;
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,17 @@
+#include "scenes/scenes.hpp"
+
+#include "platform/engine.hpp"
+
+namespace game::scenes {
+
+void BuildTitleScene(const SceneOptions& options);
+void BuildMainMenuScene(const SceneOptions& options);
+void BuildGameplayScene(const SceneOptions& options);
+
+void RegisterScenes(engine::Engine& engine, const SceneOptions& options) {
+    engine.RegisterScene(kTitle, [options](engine::Scene&) { BuildTitleScene(options); });
+    engine.RegisterScene(kMainMenu, [options](engine::Scene&) { BuildMainMenuScene(options); });
+    engine.RegisterScene(kGameplay, [options](engine::Scene&) { BuildGameplayScene(options); });
+}
+
+}  // namespace game::scenes

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace engine {
+class Engine;
+}
+
+namespace game::scenes {
+
+inline constexpr const char* kTitle = "Title";
+inline constexpr const char* kMainMenu = "MainMenu";
+inline constexpr const char* kGameplay = "GangsterGamePlay";
+
+/// What a run's scenes are built with.
+struct SceneOptions {
+    /// False runs the whole game without any ad façade (every flow takes its no-façade path).
+    bool withAds = true;
+    /// Where the version check reads its remote configuration (a JSON file or an http(s) address).
+    std::string remoteConfigSource;
+};
+
+/// Makes the title, "MainMenu" and "GangsterGamePlay" scenes loadable on `engine`.
+void RegisterScenes(engine::Engine& engine, const SceneOptions& options);
+
+}  // namespace game::scenes

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <DetourNavMesh.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include <unistd.h>
+
+#include "nav_test_world.hpp"
+#include "platform/log.hpp"
+#include "platform/navigation/nav_mesh.hpp"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using nav_test::TestWorld;
+
+std::vector<unsigned char> ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint64_t Fnv1a(const unsigned char* data, std::size_t size) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001b3ull;
+    return h;
+}
+
+class NavCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("gc_nav_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        cache_ = dir_ / "city.navcache";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A fresh mesh loading the cache the way a scene does.
+    NavLoadResult LoadFresh(const NavBuildInput& input, int* errors = nullptr) {
+        NavMesh mesh;
+        LogCapture log;
+        const NavLoadResult result = mesh.LoadOrBuild(input, cache_);
+        if (errors)
+            *errors = log.ErrorCount();
+        return result;
+    }
+
+    fs::path dir_;
+    fs::path cache_;
+};
+
+TEST_F(NavCacheTest, TheSecondLoadUsesTheCacheAndAnswersLikeTheBuiltMesh) {
+    const NavBuildInput input = TestWorld();
+    NavMesh built;
+    {
+        LogCapture log;
+        EXPECT_EQ(built.LoadOrBuild(input, cache_), NavLoadResult::Built);
+        EXPECT_EQ(log.ErrorCount(), 0);
+    }
+    ASSERT_TRUE(fs::exists(cache_));
+    EXPECT_FALSE(fs::exists(cache_.string() + ".tmp"));
+
+    NavMesh loaded;
+    {
+        LogCapture log;
+        EXPECT_EQ(loaded.LoadOrBuild(input, cache_), NavLoadResult::LoadedFromCache);
+        EXPECT_EQ(log.ErrorCount(), 0);
+    }
+    EXPECT_EQ(loaded.contentHash(), NavMesh::ContentHash(input));
+    EXPECT_EQ(loaded.tileCount(), built.tileCount());
+    EXPECT_EQ(loaded.polygonCount(), built.polygonCount());
+    EXPECT_EQ(loaded.settings().cellSize, input.settings.cellSize);
+
+    const NavPath a = built.FindPath({65, 0, 50}, {77, 0, 50}, 1);
+    const NavPath b = loaded.FindPath({65, 0, 50}, {77, 0, 50}, 1);
+    EXPECT_EQ(b.status, NavPathStatus::Complete);
+    EXPECT_EQ(a.corners, b.corners);
+    const auto sa = built.SamplePosition({50, 1, 50}, 10, 1);
+    const auto sb = loaded.SamplePosition({50, 1, 50}, 10, 1);
+    ASSERT_TRUE(sa && sb);
+    EXPECT_EQ(sa->position, sb->position);
+    EXPECT_EQ(sa->area, sb->area);
+}
+
+TEST_F(NavCacheTest, AnyChangeOfTheInputRebuildsAndRewritesTheCache) {
+    ASSERT_EQ(LoadFresh(TestWorld()), NavLoadResult::Built);
+    struct Change {
+        const char* name;
+        void (*apply)(NavBuildInput&);
+    };
+    const Change changes[] = {
+        {"a vertex moved", [](NavBuildInput& in) { in.vertices[5].x += 0.5f; }},
+        {"an area changed", [](NavBuildInput& in) { in.areas[0] = NavMesh::kGrass; }},
+        {"a triangle added", [](NavBuildInput& in) { in.AddGround(200, 0, 210, 10, 0, NavMesh::kWalkable); }},
+        {"the agent radius", [](NavBuildInput& in) { in.settings.agentRadius = 0.6f; }},
+        {"the cell size", [](NavBuildInput& in) { in.settings.cellSize = 0.25f; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        NavBuildInput input = TestWorld();
+        c.apply(input);
+        EXPECT_NE(NavMesh::ContentHash(input), NavMesh::ContentHash(TestWorld()));
+        int errors = -1;
+        EXPECT_EQ(LoadFresh(input, &errors), NavLoadResult::Built);
+        EXPECT_EQ(errors, 0);  // an out-of-date cache is normal, not an error
+        EXPECT_EQ(LoadFresh(input), NavLoadResult::LoadedFromCache);
+        EXPECT_EQ(LoadFresh(TestWorld()), NavLoadResult::Built);
+    }
+}
+
+TEST_F(NavCacheTest, ACorruptCacheIsRejectedWithOneErrorAndRebuilt) {
+    const NavBuildInput input = TestWorld();
+    ASSERT_EQ(LoadFresh(input), NavLoadResult::Built);
+    const std::vector<unsigned char> good = ReadAll(cache_);
+    ASSERT_GT(good.size(), 1000u);
+
+    struct Damage {
+        const char* name;
+        std::vector<unsigned char> (*apply)(std::vector<unsigned char>);
+    };
+    const Damage damages[] = {
+        {"empty file", [](std::vector<unsigned char>) { return std::vector<unsigned char>{}; }},
+        {"cut inside the header",
+         [](std::vector<unsigned char> b) {
+             b.resize(20);
+             return b;
+         }},
+        {"cut in half",
+         [](std::vector<unsigned char> b) {
+             b.resize(b.size() / 2);
+             return b;
+         }},
+        {"last byte missing",
+         [](std::vector<unsigned char> b) {
+             b.pop_back();
+             return b;
+         }},
+        {"trailing garbage",
+         [](std::vector<unsigned char> b) {
+             b.push_back(7);
+             return b;
+         }},
+        {"a tile byte flipped",
+         [](std::vector<unsigned char> b) {
+             b[b.size() - 100] ^= 0x5a;
+             return b;
+         }},
+        {"cell size not a number (header outside the checksum)",
+         [](std::vector<unsigned char> b) {
+             // Magic, three versions and the content hash come first: 24 bytes.
+             const float nan = std::numeric_limits<float>::quiet_NaN();
+             std::memcpy(&b[24], &nan, sizeof nan);
+             return b;
+         }},
+        {"wrong magic",
+         [](std::vector<unsigned char> b) {
+             b[0] = 'X';
+             return b;
+         }},
+        {"tile count raised",
+         [](std::vector<unsigned char> b) {
+             // The count sits just before the checksum, the last 12 bytes of the header; the first tile
+             // record (size, then Detour's magic) follows.
+             const unsigned char dnav[4] = {'V', 'A', 'N', 'D'};
+             auto at = std::search(b.begin(), b.end(), std::begin(dnav), std::end(dnav)) - b.begin();
+             b[static_cast<std::size_t>(at - 4 - 8 - 4)] += 1;
+             return b;
+         }},
+        {"not a cache at all",
+         [](std::vector<unsigned char> b) {
+             for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<unsigned char>(i * 131 + 7);
+             return b;
+         }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        WriteAll(cache_, d.apply(good));
+        NavMesh mesh;
+        LogCapture log;
+        EXPECT_EQ(mesh.LoadOrBuild(input, cache_), NavLoadResult::Built);
+        EXPECT_EQ(log.ErrorCount(), 1);
+        EXPECT_TRUE(log.Contains("is corrupt")) << log.Text();
+        EXPECT_TRUE(mesh.FindPath({65, 0, 50}, {77, 0, 50}, 1).status == NavPathStatus::Complete);
+        // The rebuilt mesh replaced the damaged file.
+        EXPECT_EQ(ReadAll(cache_), good);
+    }
+}
+
+// A file whose checksum is right but whose tile points outside itself must not reach Detour.
+TEST_F(NavCacheTest, ATileWithAConsistentChecksumButBadIndicesIsRejected) {
+    const NavBuildInput input = TestWorld();
+    ASSERT_EQ(LoadFresh(input), NavLoadResult::Built);
+    const std::vector<unsigned char> good = ReadAll(cache_);
+    const unsigned char dnav[4] = {'V', 'A', 'N', 'D'};
+    const std::size_t tile = static_cast<std::size_t>(
+        std::search(good.begin(), good.end(), std::begin(dnav), std::end(dnav)) - good.begin());
+    ASSERT_LT(tile, good.size());
+    dtMeshHeader header;
+    std::memcpy(&header, &good[tile], sizeof header);
+    const std::size_t polys =
+        tile + ((sizeof(dtMeshHeader) + 3) & ~3u) + ((12u * header.vertCount + 3) & ~3u);
+
+    struct Spoil {
+        const char* name;
+        std::size_t offset;  // from the first polygon
+        unsigned short value;
+    };
+    const Spoil spoils[] = {
+        {"vertex index", offsetof(dtPoly, verts), 0xfff0},
+        {"neighbour index", offsetof(dtPoly, neis), 0x7ff0},
+    };
+    for (const Spoil& s : spoils) {
+        SCOPED_TRACE(s.name);
+        std::vector<unsigned char> bytes = good;
+        std::memcpy(&bytes[polys + s.offset], &s.value, sizeof s.value);
+        const std::size_t body = tile - 4;
+        const std::uint64_t sum = Fnv1a(&bytes[body], bytes.size() - body);
+        std::memcpy(&bytes[body - 8], &sum, sizeof sum);
+        WriteAll(cache_, bytes);
+
+        NavMesh mesh;
+        LogCapture log;
+        EXPECT_EQ(mesh.LoadOrBuild(input, cache_), NavLoadResult::Built);
+        EXPECT_EQ(log.ErrorCount(), 1);
+        EXPECT_TRUE(log.Contains("tile 0")) << log.Text();
+    }
+}
+
+TEST_F(NavCacheTest, AnUnwritableCacheStillLeavesAWorkingMesh) {
+    NavMesh mesh;
+    LogCapture log;
+    const fs::path blocked = dir_ / "file" / "city.navcache";
+    WriteAll(dir_ / "file", {1, 2, 3});  // a file where the folder would have to be
+    EXPECT_EQ(mesh.LoadOrBuild(TestWorld(), blocked), NavLoadResult::Built);
+    EXPECT_EQ(log.ErrorCount(), 1);
+    EXPECT_TRUE(log.Contains("cannot save"));
+    EXPECT_TRUE(mesh.SamplePosition({30, 0, 50}, 1.0f, 1));
+}
+
+TEST_F(NavCacheTest, LoadAndSaveDirectly) {
+    NavMesh empty;
+    {
+        LogCapture log;
+        EXPECT_FALSE(empty.Save(cache_));
+        EXPECT_FALSE(empty.Load(cache_));
+        EXPECT_EQ(log.ErrorCount(), 2);
+    }
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.Build(TestWorld()));
+    ASSERT_TRUE(mesh.Save(cache_));
+    const std::uint32_t generation = empty.generation();
+    ASSERT_TRUE(empty.Load(cache_));
+    EXPECT_NE(empty.generation(), generation);
+    EXPECT_EQ(empty.contentHash(), mesh.contentHash());
+
+    // A failed load keeps the mesh that was there.
+    WriteAll(cache_, {1, 2, 3, 4});
+    LogCapture log;
+    EXPECT_FALSE(empty.Load(cache_));
+    EXPECT_EQ(log.ErrorCount(), 1);
+    EXPECT_TRUE(empty.SamplePosition({30, 0, 50}, 1.0f, 1));
+}
+
+TEST_F(NavCacheTest, AnUnbuildableInputLeavesNoMeshAndNoCache) {
+    NavBuildInput input = TestWorld();
+    input.areas.pop_back();
+    NavMesh mesh;
+    ASSERT_TRUE(mesh.Build(TestWorld()));
+    LogCapture log;
+    EXPECT_EQ(mesh.LoadOrBuild(input, cache_), NavLoadResult::Failed);
+    EXPECT_EQ(log.ErrorCount(), 1);
+    EXPECT_FALSE(mesh.IsLoaded());
+    EXPECT_FALSE(fs::exists(cache_));
+}
+
+}  // namespace
+}  // namespace engine

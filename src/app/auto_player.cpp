@@ -37,6 +37,13 @@ constexpr Answer kAnswers[] = {
     {"ModesPanel", "ModesPanel/PlayMode"},
 };
 
+/// "Root/Child/Object": the path a script would name the object by.
+std::string PathOf(const engine::GameObject& o) {
+    std::string path = o.name;
+    for (const engine::Transform* t = o.transform().parent(); t; t = t->parent()) path = t->gameObject().name + "/" + path;
+    return path;
+}
+
 class Session {
 public:
     Session(const SessionOptions& options, std::ostream& out) : options_(options), out_(out), random_(options.seed ^ 0x5eedULL) {}
@@ -84,12 +91,13 @@ void Session::WatchPanels() {
         for (engine::GameObject* o : scene->Objects()) {
             if (!o->GetComponent<engine::CanvasGroup>()) continue;
             const bool open = o->activeInHierarchy();
-            auto [it, fresh] = panelState_.try_emplace(scene->name() + "/" + o->name, open);
+            const std::string path = PathOf(*o);
+            auto [it, fresh] = panelState_.try_emplace(scene->name() + "/" + path, open);
             if (fresh) continue;
             if (it->second == open) continue;
             it->second = open;
-            if (open) ++panelOpens_[o->name];
-            Note(fmt::format("panel {} {}", o->name, open ? "opened" : "closed"));
+            if (open) ++panelOpens_[path];
+            Note(fmt::format("panel {} {}", path, open ? "opened" : "closed"));
         }
 }
 
@@ -109,6 +117,10 @@ void Session::Play() {
     if (engine_->realtimeSinceStartup() < nextDecision_) return;
     // A player takes a moment to react, and not always the same moment.
     nextDecision_ = engine_->realtimeSinceStartup() + random_.Range(0.4f, 1.2f);
+
+    // Nothing to answer while a loading panel covers the screen.
+    for (const char* loading : {"Loading", "AdsManager/Loading"})
+        if (engine::GameObject* panel = engine_->FindObject(loading); panel && panel->activeInHierarchy()) return;
 
     for (const Answer& a : kAnswers) {
         engine::GameObject* panel = engine_->FindObject(a.panel);

@@ -90,7 +90,7 @@ GANGCITY_DESCRIBE(GameManager, engine::Behaviour) {
         .Op("OpenShop", &G::OpenShop)
         .Op("ResetCams", &G::ResetCams)
         .Op("OnCloseBuildingPurchasePanel", &G::OnCloseBuildingPurchasePanel)
-        .Op("HideAllStars", &G::HideAllStars)
+        
         .Op("ViewSetting", &G::ViewSetting)
         .Op("CheckQuality", &G::CheckQuality)
         .Op("QualitySetting", &G::QualitySetting)
@@ -99,6 +99,9 @@ GANGCITY_DESCRIBE(GameManager, engine::Behaviour) {
         .Op("CheckControlSetting", &G::CheckControlSetting)
         .Op("SetController", &G::SetController)
         .Op("IsPlayerAlive", &G::IsPlayerAlive);
+    DescribeVehicleFlows(t);
+    DescribePoliceFlows(t);
+    DescribeReviveFlows(t);
 }
 
 namespace {
@@ -419,14 +422,6 @@ void GameManager::ResetCams() {
 
 void GameManager::OnCloseBuildingPurchasePanel() {
     if (!CurrentVehicle) return;
-}
-
-// ---- wanted level ----
-
-void GameManager::HideAllStars() {
-    for (const auto& star : Stars)
-        if (star) star->gameObject().SetActive(false);
-    hasSpawnedPolice = false;
 }
 
 // ---- display and audio settings ----

@@ -211,8 +211,12 @@ class GameManager : public engine::Behaviour {
     void ResetCams();
     void OnCloseBuildingPurchasePanel();
 
-    // Wanted level (the part the start-up needs).
+    // ---- Vehicle entry and exit, vehicle offers (game_manager_vehicles.cpp) ----
+
+    // ---- Wanted level and police (game_manager_police.cpp) ----
     void HideAllStars();
+
+    // ---- Death, revive and respawn (game_manager_revive.cpp) ----
 
     // Display and audio settings.
     void ViewSetting();
@@ -225,6 +229,11 @@ class GameManager : public engine::Behaviour {
 
     /// The player character is alive (its health holder reports not dead; no holder counts as alive).
     [[nodiscard]] bool IsPlayerAlive() const;
+
+    /// Reflection of the operations defined in the flow source files (each fills its own part).
+    static void DescribeVehicleFlows(engine::TypeBuilder<GameManager>& t);
+    static void DescribePoliceFlows(engine::TypeBuilder<GameManager>& t);
+    static void DescribeReviveFlows(engine::TypeBuilder<GameManager>& t);
 
 private:
     void SetFarClip(int metres);

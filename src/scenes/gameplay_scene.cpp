@@ -6,6 +6,7 @@
 #include "platform/kit/touch_control.hpp"
 #include "platform/render.hpp"
 #include "scenes/persistent_objects.hpp"
+#include "scenes/gameplay_parts.hpp"
 #include "scenes/scene_parts.hpp"
 #include "scenes/scenes.hpp"
 #include "services/ads_timer_manger.hpp"
@@ -208,6 +209,10 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildEnvironment(gm);
     BuildPlayer(gm);
     BuildPanels(gm);
+    GameplayContext ctx{gm, nullptr};
+    BuildGameplayVehicles(ctx);
+    BuildGameplayPolice(ctx);
+    BuildGameplayRevive(ctx);
 }
 
 }  // namespace game::scenes

@@ -99,9 +99,9 @@ GANGCITY_DESCRIBE(GameManager, engine::Behaviour) {
         .Op("CheckControlSetting", &G::CheckControlSetting)
         .Op("SetController", &G::SetController)
         .Op("IsPlayerAlive", &G::IsPlayerAlive);
-    DescribeVehicleFlows(t);
-    DescribePoliceFlows(t);
-    DescribeReviveFlows(t);
+    GameManager::DescribeVehicleFlows(t);
+    GameManager::DescribePoliceFlows(t);
+    GameManager::DescribeReviveFlows(t);
 }
 
 namespace {

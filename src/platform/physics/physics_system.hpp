@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/engine.hpp"
+#include "platform/physics/physics_world.hpp"
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+class WheelCollider;
+
+/// The scene-wide physics of one engine: a PhysicsWorld and the components that feed it. It is an
+/// engine service, made on first use, and the engine's fixed-step system: every physics tick (after the
+/// behaviours' FixedUpdate) it takes changed transforms and fields into the world, steps the world,
+/// writes dynamic bodies back to their transforms and calls the trigger and collision callbacks.
+///
+/// Callbacks go to the running behaviours of both colliders' objects, and of each side's body object
+/// when the collider sits on a child of it. Components register themselves when they are enabled and
+/// leave when disabled; a collider that leaves sends no exit callbacks.
+class PhysicsSystem final : public FixedStepSystem {
+public:
+    PhysicsSystem();
+    ~PhysicsSystem() override;
+    PhysicsSystem(const PhysicsSystem&) = delete;  // the engine and the components hold its address
+    PhysicsSystem& operator=(const PhysicsSystem&) = delete;
+
+    /// The current engine's physics, made on first use.
+    static PhysicsSystem& Current();
+    /// The current engine's physics if it has been made (for teardown paths), else null.
+    static PhysicsSystem* Find();
+
+    [[nodiscard]] PhysicsWorld& world() { return world_; }
+
+    /// One physics tick of `dt` seconds (called by the engine).
+    void FixedStep(float dt) override;
+    /// Takes every transform and component field changed since the last tick into the world.
+    void SyncTransforms();
+    /// SyncTransforms, at most once per frame; queries call it so they see objects moved since the tick.
+    void SyncForQuery();
+
+    /// Declares `other` inside or outside the trigger volume `trigger` without moving either, and calls
+    /// the enter or exit callbacks at once. Either argument may be the trigger. False (with a log line)
+    /// when neither is a trigger or one is not in the world; false without a line when nothing changed.
+    bool SimulateTrigger(Collider& other, Collider& trigger, bool enter);
+
+    /// Applies a collider's changed fields to the world now.
+    void Refresh(Collider& collider);
+
+    /// The component behind a world id, or null.
+    [[nodiscard]] Collider* ColliderOf(ColliderId id) const;
+    [[nodiscard]] Rigidbody* BodyOf(BodyId id) const;
+
+    // Registration, called by the components.
+    void Register(Rigidbody& body);
+    void Unregister(Rigidbody& body);
+    void Register(Collider& collider);
+    void Unregister(Collider& collider);
+    void Register(WheelCollider& wheel);
+    void Unregister(WheelCollider& wheel);
+
+private:
+    [[nodiscard]] Rigidbody* NearestBody(const Collider& collider, const Rigidbody* skip = nullptr);
+    [[nodiscard]] ColliderDesc DescribeCollider(Collider& collider, Rigidbody* body) const;
+    void SyncBody(Rigidbody& body);
+    void SyncCollider(Collider& collider);
+    void RehomeColliders();
+    void AttachWheel(WheelCollider& wheel);
+    void PushWheel(WheelCollider& wheel);
+    void WriteBack();
+    void Dispatch();
+    void DeliverTrigger(PairPhase phase, Collider& self, Collider& other);
+    void DeliverCollision(PairPhase phase, Collider& self, Collider& other, const ContactEvent& e, bool selfIsA);
+
+    PhysicsWorld world_;
+    Engine* engine_;
+    std::map<BodyId, Rigidbody*> bodies_;
+    std::map<ColliderId, Collider*> colliders_;
+    std::vector<Collider*> unplaced_;  // enabled colliders the world refused (bad shape)
+    std::vector<WheelCollider*> wheels_;
+    bool rehome_ = false;              // bodies came or went: colliders may belong elsewhere
+    std::uint64_t syncedFrame_ = ~0ull;
+};
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#include "platform/physics/wheel_collider.hpp"
+
+#include "platform/game_object.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/physics_system.hpp"
+
+namespace engine {
+
+namespace {
+
+const WheelModel* ModelOf(WheelId id) {
+    if (id == kNoId) return nullptr;
+    PhysicsSystem* system = PhysicsSystem::Find();
+    return system ? system->world().Wheel(id) : nullptr;
+}
+
+}  // namespace
+
+float WheelCollider::rpm() const {
+    const WheelModel* m = ModelOf(id_);
+    return m ? m->rpm() : 0.f;
+}
+
+bool WheelCollider::isGrounded() const {
+    const WheelModel* m = ModelOf(id_);
+    return m && m->isGrounded();
+}
+
+bool WheelCollider::GetGroundHit(WheelHit& hit) const {
+    const WheelModel* m = ModelOf(id_);
+    WheelContact contact;
+    if (!m || !m->GetGroundHit(contact)) return false;
+    hit.point = contact.point;
+    hit.normal = contact.normal;
+    hit.forwardDir = contact.forwardDir;
+    hit.sidewaysDir = contact.sidewaysDir;
+    hit.force = contact.force;
+    hit.forwardSlip = contact.forwardSlip;
+    hit.sidewaysSlip = contact.sidewaysSlip;
+    PhysicsSystem* system = PhysicsSystem::Find();
+    hit.collider = system ? system->ColliderOf(contact.collider) : nullptr;
+    return true;
+}
+
+void WheelCollider::GetWorldPose(glm::vec3& position, glm::quat& rotation) const {
+    if (const WheelModel* m = ModelOf(id_)) {
+        m->GetWorldPose(position, rotation);
+        return;
+    }
+    rotation = transform().rotation();
+    position = transform().TransformPoint(center) - rotation * glm::vec3(0.f, suspensionDistance, 0.f);
+}
+
+void WheelCollider::OnEnable() { PhysicsSystem::Current().Register(*this); }
+
+void WheelCollider::OnDisable() {
+    if (PhysicsSystem* system = PhysicsSystem::Find()) system->Unregister(*this);
+}
+
+}  // namespace engine

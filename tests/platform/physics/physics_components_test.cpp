@@ -1,0 +1,514 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/engine.hpp"
+#include "platform/game_object.hpp"
+#include "platform/log.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/physics/physics_system.hpp"
+#include "platform/physics/rigidbody.hpp"
+#include "platform/physics/wheel_collider.hpp"
+
+namespace engine::test {
+namespace {
+
+constexpr float kG = 9.81f;
+constexpr float kTwoPi = 6.28318530718f;
+
+/// Writes every trigger and collision callback it receives as "object:kind:other".
+class Recorder : public Behaviour {
+public:
+    explicit Recorder(std::vector<std::string>& log) : log_(&log) {}
+    void OnTriggerEnter(Collider& other) override { Write("enter", other); }
+    void OnTriggerStay(Collider& other) override { Write("stay", other); }
+    void OnTriggerExit(Collider& other) override { Write("exit", other); }
+    void OnCollisionEnter(const Collision& c) override {
+        Write("hit", *c.collider);
+        lastCollision = c;
+    }
+    void OnCollisionExit(const Collision& c) override { Write("unhit", *c.collider); }
+
+    Collision lastCollision;
+
+private:
+    void Write(const char* kind, const Collider& other) {
+        log_->push_back(gameObject().name + ":" + kind + ":" + other.gameObject().name);
+    }
+    std::vector<std::string>* log_;
+};
+
+class Components : public ::testing::Test {
+protected:
+    Engine engine;
+    std::vector<std::string> log;
+
+    [[nodiscard]] int Count(const std::string& line) const {
+        return static_cast<int>(std::count(log.begin(), log.end(), line));
+    }
+
+    GameObject& Box(const std::string& name, glm::vec3 position, glm::vec3 size, bool trigger = false,
+                    Transform* parent = nullptr) {
+        GameObject& o = GameObject::Create(name, parent);
+        o.transform().SetPosition(position);
+        auto& box = o.AddComponent<BoxCollider>();
+        box.size = size;
+        box.isTrigger = trigger;
+        box.Refresh();
+        return o;
+    }
+    Rigidbody& Body(GameObject& o, float mass = 1.f, bool gravity = true) {
+        auto& rb = o.AddComponent<Rigidbody>();
+        rb.SetMass(mass);
+        rb.SetUseGravity(gravity);
+        return rb;
+    }
+    PhysicsWorld& World() { return Physics::World(); }
+};
+
+TEST_F(Components, CarDrivingThroughAVolumeEntersAndLeavesOnce) {
+    GameObject& gate = Box("Gate", {0.f, 0.f, 0.f}, {2.f, 4.f, 4.f}, true);
+    gate.AddComponent<Recorder>(log);
+    GameObject& car = GameObject::Create("Car");
+    car.transform().SetPosition({-10.f, 0.f, 0.f});
+    Rigidbody& rb = Body(car, 1000.f, false);
+    car.AddComponent<Recorder>(log);
+    GameObject& shell = Box("Shell", {-10.f, 0.f, 0.f}, {2.f, 1.f, 1.f}, false, &car.transform());
+    shell.AddComponent<Recorder>(log);
+    ASSERT_EQ(shell.GetComponent<BoxCollider>()->attachedRigidbody(), &rb);
+    rb.SetVelocity({10.f, 0.f, 0.f});
+
+    engine.Advance(2.f);
+    EXPECT_NEAR(car.transform().position().x, 10.f, 0.2f) << "the body drove its transform";
+    for (const char* line : {"Gate:enter:Shell", "Shell:enter:Gate", "Car:enter:Gate", "Gate:exit:Shell",
+                             "Shell:exit:Gate", "Car:exit:Gate"})
+        EXPECT_EQ(Count(line), 1) << line;
+    // Overlapping from x = -2 to x = 2 of the shell's centre: 0.4 s, about 20 ticks.
+    EXPECT_GE(Count("Gate:stay:Shell"), 17);
+    EXPECT_LE(Count("Gate:stay:Shell"), 21);
+    EXPECT_EQ(Count("Car:stay:Gate"), Count("Gate:stay:Shell"));
+    const auto enter = std::find(log.begin(), log.end(), "Gate:enter:Shell");
+    const auto exit = std::find(log.begin(), log.end(), "Gate:exit:Shell");
+    EXPECT_LT(enter, exit);
+}
+
+TEST_F(Components, DeactivatedObjectLeavesWithoutAnExit) {
+    GameObject& gate = Box("Gate", {0.f, 0.f, 0.f}, {4.f, 4.f, 4.f}, true);
+    gate.AddComponent<Recorder>(log);
+    GameObject& car = Box("Car", {0.f, 0.f, 0.f}, {1.f, 1.f, 1.f});
+    Body(car, 1.f, false);
+    engine.Advance(0.2f);
+    ASSERT_EQ(Count("Gate:enter:Car"), 1);
+    car.SetActive(false);
+    engine.Advance(0.5f);
+    EXPECT_EQ(Count("Gate:exit:Car"), 0);
+    const int stays = Count("Gate:stay:Car");
+    engine.Advance(0.2f);
+    EXPECT_EQ(Count("Gate:stay:Car"), stays) << "no longer inside";
+    car.SetActive(true);
+    engine.Advance(0.2f);
+    EXPECT_EQ(Count("Gate:enter:Car"), 2) << "back in the world, it enters again";
+}
+
+TEST_F(Components, ScriptedEntryNeedsNoMovementAndIsNotRepeated) {
+    GameObject& volume = Box("Volume", {0.f, 0.f, 0.f}, {4.f, 4.f, 4.f}, true);
+    volume.AddComponent<Recorder>(log);
+    GameObject& player = Box("Player", {30.f, 0.f, 0.f}, {1.f, 2.f, 1.f});
+    Rigidbody& rb = Body(player, 70.f, false);
+    rb.SetKinematic(true);
+    player.AddComponent<Recorder>(log);
+    auto& pc = *player.GetComponent<BoxCollider>();
+    auto& vc = *volume.GetComponent<BoxCollider>();
+
+    EXPECT_TRUE(Physics::SimulateTriggerEnter(pc, vc));
+    EXPECT_EQ(Count("Volume:enter:Player"), 1) << "delivered at once";
+    EXPECT_EQ(Count("Player:enter:Volume"), 1);
+    EXPECT_FALSE(Physics::SimulateTriggerEnter(pc, vc));
+    engine.Advance(0.5f);
+    EXPECT_EQ(Count("Volume:exit:Player"), 0);
+    EXPECT_GT(Count("Volume:stay:Player"), 20);
+
+    player.transform().SetPosition({0.f, 0.f, 0.f});  // really walks in now
+    engine.Advance(0.5f);
+    EXPECT_EQ(Count("Volume:enter:Player"), 1) << "no second entry";
+    EXPECT_TRUE(Physics::SimulateTriggerExit(pc, vc));
+    EXPECT_EQ(Count("Volume:exit:Player"), 1);
+    engine.Advance(0.5f);
+    EXPECT_EQ(Count("Volume:enter:Player"), 1) << "still overlapping, but declared out";
+
+    LogCapture capture;
+    auto& plain = Box("Plain", {50.f, 0.f, 0.f}, {1.f, 1.f, 1.f}).AddComponent<Recorder>(log);
+    EXPECT_FALSE(Physics::SimulateTriggerEnter(pc, *plain.gameObject().GetComponent<BoxCollider>()));
+    EXPECT_TRUE(capture.Contains("neither"));
+}
+
+TEST_F(Components, RayFromTheDeliveryPointIsBlockedWithinNineMetres) {
+    const glm::vec3 origin(0.f, 0.5f, 0.f);
+    const glm::vec3 diagonal = glm::normalize(glm::vec3(1.f, 0.f, 1.f));
+    const glm::quat facing = glm::angleAxis(glm::radians(45.f), glm::vec3(0.f, 1.f, 0.f));
+    GameObject& wall = Box("Wall", origin + diagonal * 9.2f, {8.f, 4.f, 0.4f});
+    wall.transform().SetRotation(facing);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(origin, glm::vec3(1.f, 0.f, 1.f), hit, 9.f));
+    EXPECT_EQ(hit.gameObject(), &wall);
+    EXPECT_EQ(hit.transform(), &wall.transform());
+    EXPECT_NEAR(hit.distance, 9.f, 1e-3f);
+    // Moved back to 9.5 m (by its transform, between ticks) the wall no longer blocks.
+    wall.transform().SetPosition(origin + diagonal * 9.7f);
+    engine.Frames(1);
+    EXPECT_FALSE(Physics::Raycast(origin, glm::vec3(1.f, 0.f, 1.f), 9.f));
+    EXPECT_TRUE(Physics::Raycast(origin, glm::vec3(1.f, 0.f, 1.f), 9.6f));
+}
+
+TEST_F(Components, QueriesHonourLayerMasksAndSkipTriggers) {
+    GameObject& near = Box("Near", {4.f, 0.f, 0.f}, {1.f, 2.f, 2.f});
+    near.layer = 9;
+    GameObject& far = Box("Far", {8.f, 0.f, 0.f}, {1.f, 2.f, 2.f});
+    far.layer = 10;
+    GameObject& zone = Box("Zone", {2.f, 0.f, 0.f}, {1.f, 2.f, 2.f}, true);
+    engine.Frames(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, hit));
+    EXPECT_EQ(hit.gameObject(), &near) << "the layer change reached the world";
+    ASSERT_TRUE(Physics::Raycast({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, hit, Physics::kInfinity, 1u << 10));
+    EXPECT_EQ(hit.gameObject(), &far);
+    EXPECT_FALSE(Physics::Raycast({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, hit, Physics::kInfinity, 1u << 11));
+    ASSERT_TRUE(Physics::Raycast({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, hit, Physics::kInfinity, kAllLayers, true));
+    EXPECT_EQ(hit.gameObject(), &zone);
+    EXPECT_EQ(Physics::RaycastAll({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}).size(), 2u);
+
+    const auto around = Physics::OverlapSphere({3.f, 0.f, 0.f}, 1.5f);
+    ASSERT_EQ(around.size(), 1u);
+    EXPECT_EQ(&around[0]->gameObject(), &near);
+    EXPECT_EQ(Physics::OverlapSphere({3.f, 0.f, 0.f}, 1.5f, kAllLayers, true).size(), 2u);
+    EXPECT_TRUE(Physics::OverlapSphere({3.f, 0.f, 0.f}, 1.5f, 1u << 10).empty());
+    ASSERT_TRUE(Physics::SphereCast({0.f, 0.f, 0.f}, 0.5f, {1.f, 0.f, 0.f}, hit, 20.f, 1u << 10));
+    EXPECT_EQ(hit.gameObject(), &far);
+    EXPECT_NEAR(hit.distance, 7.f, 0.02f);
+}
+
+TEST_F(Components, TransformsAndBodiesFollowEachOther) {
+    Box("Ground", {0.f, -0.5f, 0.f}, {100.f, 1.f, 100.f});
+    GameObject& ball = GameObject::Create("Ball");
+    ball.transform().SetPosition({0.f, 20.f, 0.f});
+    ball.AddComponent<SphereCollider>().radius = 0.5f;
+    Rigidbody& rb = Body(ball);
+    engine.Advance(1.f);
+    EXPECT_NEAR(ball.transform().position().y, 20.f - 0.5f * kG * 1.f, 0.2f) << "falling writes the transform";
+    const float speed = rb.velocity().y;
+
+    // Teleported by its transform: the body jumps and keeps its velocity.
+    ball.transform().SetPosition({5.f, 30.f, 0.f});
+    engine.Frames(2);  // at least one physics tick
+    EXPECT_NEAR(rb.position().x, 5.f, 1e-4f);
+    EXPECT_GT(rb.position().y, 29.5f);
+    EXPECT_NEAR(rb.velocity().y, speed - kG * 0.03f, 0.15f);
+
+    // A kinematic platform animated by its transform carries what stands on it.
+    GameObject& lift = Box("Lift", {20.f, 0.5f, 0.f}, {4.f, 1.f, 4.f});
+    Rigidbody& liftBody = Body(lift);
+    liftBody.SetKinematic(true);
+    GameObject& crate = Box("Crate", {20.f, 1.5f, 0.f}, {1.f, 1.f, 1.f});
+    Body(crate, 10.f);
+    engine.Advance(0.5f);
+    for (int i = 0; i < 60; ++i) {
+        lift.transform().SetPosition(lift.transform().position() + glm::vec3(0.f, 1.f / 60.f, 0.f));
+        engine.Frames(1);
+    }
+    EXPECT_NEAR(lift.transform().position().y, 1.5f, 1e-4f);
+    EXPECT_NEAR(crate.transform().position().y, 2.5f, 0.06f) << "lifted by a metre";
+    EXPECT_GT(liftBody.velocity().y, 0.5f) << "moved by its transform, it moves with a velocity";
+}
+
+TEST_F(Components, ChildCollidersJoinTheNearestBodyAbove) {
+    GameObject& root = GameObject::Create("Truck");
+    root.transform().SetPosition({0.f, 10.f, 0.f});
+    GameObject& cab = Box("Cab", {0.f, 10.f, 2.f}, {2.f, 2.f, 2.f}, false, &root.transform());
+    cab.layer = 8;
+    cab.tag = "Cab";
+    GameObject& bed = Box("Bed", {0.f, 10.f, -2.f}, {2.f, 1.f, 4.f}, false, &cab.transform());
+    GameObject& trailer = Box("Trailer", {0.f, 10.f, -8.f}, {2.f, 2.f, 6.f}, false, &root.transform());
+    engine.Frames(1);
+    EXPECT_EQ(cab.GetComponent<BoxCollider>()->attachedRigidbody(), nullptr) << "static until a body arrives";
+
+    Rigidbody& truck = Body(root, 3000.f, false);
+    Rigidbody& trailerBody = Body(trailer, 1000.f, false);
+    engine.Frames(1);
+    EXPECT_EQ(cab.GetComponent<BoxCollider>()->attachedRigidbody(), &truck);
+    EXPECT_EQ(bed.GetComponent<BoxCollider>()->attachedRigidbody(), &truck) << "a grandchild too";
+    EXPECT_EQ(trailer.GetComponent<BoxCollider>()->attachedRigidbody(), &trailerBody);
+    // Cab 8 m³ and bed 8 m³: the centre of mass lies between them, at z = 0 in the truck's frame.
+    EXPECT_NEAR(truck.centerOfMass().z, 0.f, 1e-3f);
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0.f, 30.f, 2.f}, {0.f, -1.f, 0.f}, hit));
+    EXPECT_EQ(hit.gameObject(), &cab);
+    EXPECT_EQ(hit.rigidbody, &truck);
+    EXPECT_EQ(hit.transform(), &root.transform());
+    EXPECT_TRUE(hit.collider->CompareTag("Cab"));
+    EXPECT_FALSE(Physics::Raycast({0.f, 30.f, 2.f}, {0.f, -1.f, 0.f}, hit, 50.f, 1u << 0)) << "the cab is on 8";
+
+    // Pushing the truck moves its children with it.
+    truck.SetVelocity({2.f, 0.f, 0.f});
+    engine.Advance(1.f);
+    EXPECT_NEAR(bed.transform().position().x, 2.f, 0.05f);
+    EXPECT_NEAR(trailer.transform().position().x, 2.f, 0.05f) << "carried by its parent's transform";
+
+    // Without its body, the truck's colliders are static again.
+    Destroy(truck);
+    engine.Frames(1);
+    EXPECT_EQ(cab.GetComponent<BoxCollider>()->attachedRigidbody(), nullptr);
+    ASSERT_TRUE(Physics::Raycast({bed.transform().position().x, 30.f, -2.f}, {0.f, -1.f, 0.f}, hit));
+    EXPECT_EQ(hit.gameObject(), &bed);
+    EXPECT_EQ(hit.rigidbody, nullptr);
+}
+
+TEST_F(Components, CollisionsReachBothSidesWithTheImpact) {
+    GameObject& ground = Box("Ground", {0.f, -0.5f, 0.f}, {100.f, 1.f, 100.f});
+    auto& groundLog = ground.AddComponent<Recorder>(log);
+    GameObject& ball = GameObject::Create("Ball");
+    ball.transform().SetPosition({0.f, 5.5f, 0.f});
+    ball.AddComponent<SphereCollider>().radius = 0.5f;
+    Body(ball, 2.f);
+    auto& ballLog = ball.AddComponent<Recorder>(log);
+    engine.Advance(2.f);
+    ASSERT_EQ(Count("Ball:hit:Ground"), 1);
+    ASSERT_EQ(Count("Ground:hit:Ball"), 1);
+    // Falling 5 m: close to 9.9 m/s at impact.
+    EXPECT_NEAR(ballLog.lastCollision.relativeVelocity.y, -9.9f, 0.4f);
+    EXPECT_NEAR(groundLog.lastCollision.relativeVelocity.y, 9.9f, 0.4f);
+    ASSERT_FALSE(ballLog.lastCollision.contacts.empty());
+    EXPECT_NEAR(ballLog.lastCollision.contacts[0].normal.y, 1.f, 1e-3f) << "pushes the ball up";
+    EXPECT_NEAR(groundLog.lastCollision.contacts[0].normal.y, -1.f, 1e-3f);
+    EXPECT_EQ(ballLog.lastCollision.gameObject(), &ground);
+    EXPECT_EQ(groundLog.lastCollision.rigidbody, ball.GetComponent<Rigidbody>());
+
+    ball.transform().SetPosition({0.f, 10.f, 0.f});
+    engine.Frames(3);
+    EXPECT_EQ(Count("Ball:unhit:Ground"), 1);
+}
+
+TEST_F(Components, DestroyedObjectsLeaveTheWorldCleanly) {
+    GameObject& gate = Box("Gate", {0.f, 0.f, 0.f}, {10.f, 10.f, 10.f}, true);
+    gate.AddComponent<Recorder>(log);
+    const std::size_t bodies = World().BodyCount();
+    const std::size_t colliders = World().ColliderCount();
+    GameObject& car = GameObject::Create("Car");
+    Body(car, 1000.f, false);
+    Box("Shell", {0.f, 0.f, 0.f}, {2.f, 1.f, 4.f}, false, &car.transform());
+    Box("Sensor", {0.f, 0.f, 2.f}, {1.f, 1.f, 1.f}, true, &car.transform());
+    GameObject& wheel = GameObject::Create("Wheel", &car.transform());
+    wheel.AddComponent<WheelCollider>();
+    engine.Advance(0.2f);
+    EXPECT_EQ(World().BodyCount(), bodies + 1);
+    EXPECT_EQ(World().ColliderCount(), colliders + 2);
+    EXPECT_EQ(Count("Gate:enter:Shell"), 1);
+
+    Destroy(car);
+    engine.Advance(0.5f);
+    EXPECT_EQ(World().BodyCount(), bodies);
+    EXPECT_EQ(World().ColliderCount(), colliders);
+    EXPECT_EQ(Count("Gate:exit:Shell"), 0);
+    EXPECT_EQ(Count("Gate:exit:Sensor"), 0);
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast({0.f, 0.f, -20.f}, {0.f, 0.f, 1.f}, hit, 40.f));
+}
+
+/// Drives the car's four wheels each tick: torque on all, brakes, front steering, and an optional
+/// governor that cuts torque once a wheel turns faster than 5500 rpm × throttle.
+class CarController : public Behaviour {
+public:
+    std::vector<WheelCollider*> wheels;  // front right, front left, back right, back left
+    float torque = 0.f;
+    float brake = 0.f;
+    float steer = 0.f;
+    float throttle = 0.f;  // 0: no governor
+
+    void FixedUpdate() override {
+        for (std::size_t i = 0; i < wheels.size(); ++i) {
+            WheelCollider& w = *wheels[i];
+            const bool governed = throttle > 0.f && std::abs(w.rpm()) > 5500.f * throttle;
+            w.motorTorque = governed ? 0.f : torque;
+            w.brakeTorque = brake;
+            w.steerAngle = i < 2 ? steer : 0.f;
+        }
+    }
+};
+
+class CarScene : public Components {
+protected:
+    GameObject* car = nullptr;
+    Rigidbody* body = nullptr;
+    CarController* control = nullptr;
+
+    static constexpr float kMass = 1200.f;
+    static constexpr float kRadius = 0.35f;
+
+    void Build(glm::vec3 position, glm::quat rotation = glm::quat(1.f, 0.f, 0.f, 0.f), float drag = 0.f) {
+        car = &GameObject::Create("Car");
+        car->transform().SetPositionAndRotation(position, rotation);
+        body = &Body(*car, kMass);
+        body->SetDrag(drag);
+        body->SetCenterOfMass({0.f, 0.2f, 0.f});
+        auto& shell = car->AddComponent<BoxCollider>();
+        shell.size = {1.8f, 0.6f, 4.2f};
+        shell.center = {0.f, 0.5f, 0.f};
+        shell.Refresh();
+        control = &car->AddComponent<CarController>();
+        const char* names[] = {"FR", "FL", "BR", "BL"};
+        const glm::vec3 at[] = {{0.8f, 0.1f, 1.3f}, {-0.8f, 0.1f, 1.3f}, {0.8f, 0.1f, -1.3f}, {-0.8f, 0.1f, -1.3f}};
+        for (int i = 0; i < 4; ++i) {
+            GameObject& w = GameObject::Create(names[i], &car->transform());
+            w.transform().SetLocalPosition(at[i]);
+            auto& wc = w.AddComponent<WheelCollider>();
+            wc.radius = kRadius;
+            wc.suspensionDistance = 0.25f;
+            wc.suspensionSpring = {35000.f, 4000.f, 0.5f};
+            control->wheels.push_back(&wc);
+        }
+    }
+    void Ground(glm::quat slope = glm::quat(1.f, 0.f, 0.f, 0.f)) {
+        GameObject& g = Box("Road", slope * glm::vec3(0.f, -0.5f, 0.f), {60.f, 1.f, 600.f});
+        g.transform().SetRotation(slope);
+    }
+    [[nodiscard]] float Speed() const { return glm::dot(body->velocity(), car->transform().forward()); }
+    [[nodiscard]] float MeanRpm() const {
+        float sum = 0.f;
+        for (WheelCollider* w : control->wheels) sum += w->rpm();
+        return sum / 4.f;
+    }
+};
+
+TEST_F(CarScene, AcceleratesToATopSpeedSetByItsTorque) {
+    struct Case {
+        float torque;
+    };
+    for (const Case& c : {Case{150.f}, Case{300.f}}) {
+        Ground();
+        Build({0.f, 0.4f, -250.f}, glm::quat(1.f, 0.f, 0.f, 0.f), 0.3f);
+        engine.Advance(0.5f);
+        for (WheelCollider* w : control->wheels) EXPECT_TRUE(w->isGrounded());
+        control->torque = c.torque;
+        engine.Advance(1.f);
+        const float early = Speed();
+        EXPECT_GT(early, 0.5f) << "accelerating";
+        engine.Advance(24.f);
+        // Steady state: 4·T/r against m·drag·v and the bearings' 4·rate·v/r².
+        const float expected = 4.f * c.torque / (kRadius * kMass * 0.3f) /
+                               (1.f + 4.f * 0.25f / (kRadius * kRadius * kMass * 0.3f));
+        EXPECT_NEAR(Speed(), expected, 0.015f * expected) << c.torque;
+        EXPECT_NEAR(car->transform().position().x, 0.f, 0.1f) << "straight ahead";
+        Destroy(*car);
+        engine.Frames(1);
+    }
+}
+
+TEST_F(CarScene, BrakesToAStop) {
+    Ground();
+    Build({0.f, 0.4f, -200.f});
+    engine.Advance(0.5f);
+    control->torque = 600.f;
+    while (Speed() < 12.f) engine.Frames(1);
+    control->torque = 0.f;
+    control->brake = 1500.f;
+    const float start = car->transform().position().z;
+    engine.Advance(5.f);
+    const float distance = car->transform().position().z - start;
+    EXPECT_NEAR(Speed(), 0.f, 0.01f);
+    EXPECT_GT(distance, 144.f / (2.f * 1.f * kG) - 0.5f);
+    EXPECT_LT(distance, 144.f / (2.f * 0.6f * kG) + 1.f);
+    const float stopped = car->transform().position().z;
+    engine.Advance(2.f);
+    EXPECT_NEAR(car->transform().position().z, stopped, 0.005f);
+}
+
+TEST_F(CarScene, SteersThroughACorner) {
+    Ground();
+    Build({0.f, 0.4f, -100.f});
+    engine.Advance(0.5f);
+    control->steer = 20.f;
+    glm::vec3 heading = car->transform().forward();
+    float turned = 0.f;
+    for (int frame = 0; frame < 60 * 12 && turned < glm::radians(180.f); ++frame) {
+        control->torque = std::clamp(400.f * (5.f - Speed()), -100.f, 400.f);
+        engine.Frames(1);
+        const glm::vec3 f = car->transform().forward();
+        turned += std::atan2(glm::cross(heading, f).y, glm::dot(heading, f));
+        heading = f;
+    }
+    ASSERT_GE(turned, glm::radians(180.f)) << "a half turn in the time allowed";
+    // Half a circle of radius about wheelbase / tan(20°) = 7.1 m, towards +x.
+    const float across = car->transform().position().x;
+    EXPECT_GT(across, 2.f * 7.1f * 0.8f);
+    EXPECT_LT(across, 2.f * 7.1f * 1.25f);
+    EXPECT_NEAR(car->transform().position().z, -100.f, 5.f);
+}
+
+TEST_F(CarScene, RestsOnASlopeWithItsBrakesOn) {
+    const glm::quat slope = glm::angleAxis(glm::radians(-10.f), glm::vec3(1.f, 0.f, 0.f));
+    Ground(slope);
+    Build(slope * glm::vec3(0.f, 0.4f, 0.f), slope);
+    control->brake = 2000.f;
+    engine.Advance(2.f);
+    const glm::vec3 settled = car->transform().position();
+    engine.Advance(5.f);
+    EXPECT_LT(glm::length(car->transform().position() - settled), 0.005f);
+    control->brake = 0.f;
+    engine.Advance(3.f);
+    EXPECT_LT(car->transform().position().z, settled.z - 2.f) << "rolls away once released";
+}
+
+TEST_F(CarScene, GovernedWheelsHoldFiftyFiveHundredRpmTimesThrottle) {
+    struct Case {
+        float throttle;
+    };
+    for (const Case& c : {Case{0.02f}, Case{0.05f}}) {
+        Ground();
+        Build({0.f, 0.4f, -250.f}, glm::quat(1.f, 0.f, 0.f, 0.f), 0.05f);
+        control->torque = 300.f;
+        control->throttle = c.throttle;
+        engine.Advance(10.f);
+        float sum = 0.f;
+        for (int i = 0; i < 60; ++i) {
+            engine.Frames(1);
+            sum += MeanRpm();
+        }
+        const float limit = 5500.f * c.throttle;
+        EXPECT_NEAR(sum / 60.f, limit, 0.03f * limit) << c.throttle;
+        Destroy(*car);
+        engine.Frames(1);
+    }
+}
+
+TEST_F(CarScene, WheelReportsItsGroundAndPose) {
+    GameObject& road = Box("Road", {0.f, -0.5f, 0.f}, {60.f, 1.f, 60.f});
+    road.tag = "street";
+    Build({0.f, 0.4f, 0.f});
+    engine.Advance(1.f);
+    WheelHit hit;
+    WheelCollider& fr = *control->wheels[0];
+    ASSERT_TRUE(fr.GetGroundHit(hit));
+    ASSERT_NE(hit.collider, nullptr);
+    EXPECT_TRUE(hit.collider->CompareTag("street"));
+    EXPECT_NEAR(hit.force, kMass * kG / 4.f, 0.03f * kMass * kG / 4.f);
+    EXPECT_EQ(fr.attachedRigidbody(), body);
+    glm::vec3 p;
+    glm::quat r;
+    fr.GetWorldPose(p, r);
+    EXPECT_NEAR(p.y, kRadius, 3e-3f);
+    EXPECT_NEAR(p.x, 0.8f, 1e-3f);
+    control->steer = 30.f;
+    engine.Frames(3);
+    fr.GetWorldPose(p, r);
+    const glm::vec3 rolling = r * glm::vec3(0.f, 0.f, 1.f);
+    EXPECT_NEAR(glm::degrees(std::atan2(rolling.x, rolling.z)), 30.f, 0.5f);
+}
+
+}  // namespace
+}  // namespace engine::test

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     mapCmd->add_option("--size", map.pixels, "width and height in pixels")->check(CLI::Range(64, 8192));
     mapCmd->add_option("--script", map.script, "a scenario script to run first; its vehicles and people are drawn");
     mapCmd->add_option("--seed", map.seed, "random seed for the script");
+    mapCmd->add_option("--city", map.city, "the city file (default: the game's own)");
 
     try {
         app.parse(argc, argv);

@@ -10,6 +10,8 @@ struct MapOptions {
     std::string out;
     int pixels = 2048;
     std::string script;
+    /// The city file; empty means the game's own.
+    std::string city;
     std::uint64_t seed = 1;
 };
 

@@ -125,6 +125,8 @@ ScriptRunner::~ScriptRunner() {
     }
 }
 
+engine::Engine* ScriptRunner::engine() const { return state_->engine.get(); }
+
 int ScriptRunner::Run(const std::string& scriptText) {
     engine::EngineSettings settings;
     settings.seed = options_.seed;

@@ -33,6 +33,8 @@ public:
     int Run(const std::string& scriptText);
 
     [[nodiscard]] int passed() const { return passed_; }
+    /// The engine the script ran on; it lives until the runner is destroyed (null before Run).
+    [[nodiscard]] engine::Engine* engine() const;
     [[nodiscard]] int failed() const { return failed_; }
 
 private:

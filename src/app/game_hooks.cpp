@@ -6,6 +6,8 @@
 #include "platform/game_object.hpp"
 #include "platform/kit/online/ad_simulation.hpp"
 #include "platform/kit/online/analytics.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/reflect.hpp"
 
 namespace game::app {
@@ -31,15 +33,38 @@ void SetAdDuration(engine::Engine& engine, double seconds) {
     engine.Service<engine::AdSimulation>().SetWatchDuration(seconds);
 }
 
-bool SimulateTrigger(engine::GameObject& object, engine::GameObject& volume, bool enter, std::string& why) {
-    why = "physics triggers are not available in this build";
-    (void)object;
-    (void)volume;
-    (void)enter;
-    return false;
+namespace {
+
+/// The first collider on `object` or below it whose trigger flag is `trigger`.
+engine::Collider* FindCollider(engine::GameObject& object, bool trigger) {
+    for (engine::Collider* c : object.GetComponentsInChildren<engine::Collider>(true))
+        if (c->isTrigger == trigger) return c;
+    return nullptr;
 }
 
-void MoveObject(engine::GameObject& object, glm::vec3 position) { object.transform().SetPosition(position); }
+}  // namespace
+
+bool SimulateTrigger(engine::GameObject& object, engine::GameObject& volume, bool enter, std::string& why) {
+    engine::Collider* other = FindCollider(object, false);
+    if (!other) other = FindCollider(object, true);
+    engine::Collider* trigger = FindCollider(volume, true);
+    if (!other) {
+        why = "'" + object.name + "' has no collider";
+        return false;
+    }
+    if (!trigger) {
+        why = "'" + volume.name + "' has no trigger volume";
+        return false;
+    }
+    if (enter) engine::Physics::SimulateTriggerEnter(*other, *trigger);
+    else engine::Physics::SimulateTriggerExit(*other, *trigger);
+    return true;
+}
+
+void MoveObject(engine::GameObject& object, glm::vec3 position) {
+    // The physics takes a changed transform as a teleport at its next tick.
+    object.transform().SetPosition(position);
+}
 
 std::string DescribeObject(engine::GameObject& object) {
     const glm::vec3 p = object.transform().position();

@@ -130,6 +130,8 @@ engine::Engine* ScriptRunner::engine() const { return state_->engine.get(); }
 int ScriptRunner::Run(const std::string& scriptText) {
     engine::EngineSettings settings;
     settings.seed = options_.seed;
+    // Scripts share the derived data (the navigation mesh) instead of rebuilding it in every fresh folder.
+    settings.cacheFolder = (std::filesystem::temp_directory_path() / "gangcity-cache").string();
     if (options_.dataFolder.empty()) {
         std::random_device rd;
         const auto base = std::filesystem::temp_directory_path();

@@ -31,6 +31,10 @@ Engine::Engine(EngineSettings settings)
       store_(OpenStore(settings_.dataFolder)),
       clock_(std::make_unique<Clock>(settings_.device.utcOffsetMinutes)),
       random_(settings_.seed) {
+    if (settings_.cacheFolder.empty())
+        settings_.cacheFolder = settings_.dataFolder.empty()
+                                    ? (std::filesystem::temp_directory_path() / "gangcity-cache").string()
+                                    : settings_.dataFolder;
     if (current_) Log::Error("A second engine was created while one is current; the new one takes over");
     current_ = this;
 }

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <vector>
+
+namespace engine {
+class GameObject;
+}
+
 namespace game {
 class GameManager;
 struct CityData;
@@ -12,7 +18,17 @@ struct GameplayContext {
     GameManager& gm;
     /// The city the scene stands in; null when it could not be loaded.
     const CityData* city = nullptr;
+    /// The city's water volumes (trigger boxes, named after the city's water entries), built before the
+    /// part builders run.
+    std::vector<engine::GameObject*> waterVolumes;
 };
+
+/// The city of the gameplay scene: loaded once per process from the game's city file; null (with one
+/// error line) when it cannot be read.
+[[nodiscard]] const CityData* GameplayCity();
+/// Builds the city's static colliders under a root "City" and its navigation mesh (cached in the
+/// engine's cache folder); fills `ctx.waterVolumes`.
+void BuildGameplayCity(GameplayContext& ctx);
 
 /// The player's vehicles: own car, parked cars, bus, police cars, motorbike, helicopter, tank, boats,
 /// their cameras, canvases and exit points, and the offered vehicles.

@@ -6,6 +6,7 @@
 #include "platform/kit/touch_control.hpp"
 #include "platform/render.hpp"
 #include "scenes/persistent_objects.hpp"
+#include "scenes/city/city_data.hpp"
 #include "scenes/gameplay_parts.hpp"
 #include "scenes/scene_parts.hpp"
 #include "scenes/scenes.hpp"
@@ -189,6 +190,20 @@ void BuildEnvironment(GameManager& gm) {
     source.playOnAwake = true;
 }
 
+/// Puts the player's house points where the city has them.
+void PlaceAtCityPoints(GameplayContext& ctx) {
+    if (!ctx.city) return;
+    auto place = [&](const GameManager::GO& object, const char* point) {
+        const CityPoint* p = ctx.city->FindPoint(point);
+        if (!object || !p) return;
+        object->transform().SetPosition(p->position);
+        object->transform().SetEulerAngles({0.f, p->yaw, 0.f});
+    };
+    place(ctx.gm.PlayerCarHouseSp, "PlayerCarHouseSp");
+    place(ctx.gm.transformToInstantiateProduct, "transformToInstantiateProduct");
+    place(ctx.gm.Character, "PlayerSpawn");
+}
+
 }  // namespace
 
 /// The gameplay scene "GangsterGamePlay".
@@ -209,7 +224,9 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildEnvironment(gm);
     BuildPlayer(gm);
     BuildPanels(gm);
-    GameplayContext ctx{gm, nullptr};
+    GameplayContext ctx{gm, GameplayCity(), {}};
+    BuildGameplayCity(ctx);
+    PlaceAtCityPoints(ctx);
     BuildGameplayVehicles(ctx);
     BuildGameplayPolice(ctx);
     BuildGameplayRevive(ctx);

@@ -1,5 +1,7 @@
 #include "game_fixture.hpp"
 
+#include <filesystem>
+
 #include "platform/kit/online/ad_simulation.hpp"
 #include "platform/kit/online/analytics.hpp"
 #include "platform/ui.hpp"
@@ -9,6 +11,7 @@ namespace gangcity::testing {
 GameFixture::GameFixture(std::uint64_t seed, game::scenes::SceneOptions options) {
     engine::EngineSettings settings;
     settings.dataFolder = data.str();
+    settings.cacheFolder = (std::filesystem::temp_directory_path() / "gangcity-cache").string();
     settings.seed = seed;
     engine = std::make_unique<engine::Engine>(settings);
     engine->Service<engine::AdSimulation>();

@@ -92,6 +92,11 @@ void BuildMainMenuScene(const SceneOptions& options) {
         });
     }
     ButtonFor("PlayAdForFalgSelect", &profile, &menu, &MenuManager::PlayAdForFalgSelect);
+    // The profile's two pages: the name page leads to the flag page.
+    ButtonWith("FlagPage", &nameAge, [page = engine::Ref<engine::GameObject>(&flags), name = engine::Ref<engine::GameObject>(&nameAge)] {
+        if (name) name->SetActive(false);
+        if (page) page->SetActive(true);
+    });
 
     engine::GameObject& reward = Panel("RewardPanel");
     menu.RewardPanel = &reward;

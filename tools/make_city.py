@@ -243,9 +243,6 @@ add_road("IslandLoop/East", "IJ1", "IJ2")
 add_road("IslandLoop/West", "IJ0", "IJ3")
 add_road("IslandLoop/North", "IJ3", "IJ2")
 
-# Junctions with no road (never the case on this grid, but a stray one must not be written).
-junctions = {k: v for k, v in junctions.items() if v["roads"]}
-
 
 def road_dir(road):
     ax, az = road["a"]

@@ -8,6 +8,7 @@
 #include "platform/audio.hpp"
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
+#include "platform/physics/rigidbody.hpp"
 #include "platform/store/prefs_store.hpp"
 #include "services/admob_handler.hpp"
 #include "services/log_event.hpp"
@@ -422,6 +423,7 @@ void GameManager::ResetCams() {
 
 void GameManager::OnCloseBuildingPurchasePanel() {
     if (!CurrentVehicle) return;
+    if (auto* body = CurrentVehicle->GetComponent<engine::Rigidbody>()) body->drag = 0.01f;
 }
 
 // ---- display and audio settings ----

@@ -200,7 +200,6 @@ void PlaceAtCityPoints(GameplayContext& ctx) {
         object->transform().SetEulerAngles({0.f, p->yaw, 0.f});
     };
     place(ctx.gm.PlayerCarHouseSp, "PlayerCarHouseSp");
-    place(ctx.gm.transformToInstantiateProduct, "transformToInstantiateProduct");
     place(ctx.gm.Character, "PlayerSpawn");
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string_view>
 
 namespace game {
@@ -184,7 +185,7 @@ public:
         int idx[kSegments * 3];
         v[0] = {c, color, {0, 0}};
         for (int i = 0; i < kSegments; ++i) {
-            const float a = 2.f * static_cast<float>(M_PI) * i / kSegments;
+            const float a = 2.f * std::numbers::pi_v<float> * static_cast<float>(i) / kSegments;
             v[i + 1] = {{c.x + radius * std::cos(a), c.y + radius * std::sin(a)}, color, {0, 0}};
             idx[i * 3] = 0;
             idx[i * 3 + 1] = i + 1;
@@ -524,7 +525,7 @@ void DrawPlaces(Canvas& cv, const CityData& city) {
         if (const CityBuilding* b = city.FindBuilding(p.building)) {
             const glm::vec3 at{b->center.x, 0.f, b->center.y};
             Marker(cv, at, Mark::ForSale, small);
-            Label(cv, at, "$" + std::to_string(p.cost / 1000) + "K", small + 3.f);
+            Label(cv, at, fmt::format("${}K", p.cost / 1000), small + 3.f);
         }
     }
 

@@ -65,6 +65,13 @@ TEST(CityFile, LoadsTheCommittedCity) {
     EXPECT_GE(city.properties.size(), 3u);
     EXPECT_GE(city.gangAreas.size(), 2u);
     EXPECT_GE(city.sideMissions.size(), 4u);
+    // Lookups keep working in a copy, and point into the copy.
+    const CityData copy = city;
+    ASSERT_NE(copy.FindPoint("Hospital"), nullptr);
+    EXPECT_GE(copy.FindPoint("Hospital"), copy.points.data());
+    EXPECT_LT(copy.FindPoint("Hospital"), copy.points.data() + copy.points.size());
+    EXPECT_NE(copy.FindJunction(city.traffic.junctions[3].name), nullptr);
+    EXPECT_NE(copy.FindPath(city.traffic.paths[5].name), nullptr);
     const auto size = std::filesystem::file_size(DefaultCityPath());
     EXPECT_LT(size, 4u * 1024u * 1024u) << "keep the city file compact";
 }

@@ -58,7 +58,9 @@ std::vector<Building> CityBlocks() {
 }
 
 // Cars on the north-south streets (x = -450 + 50 k), spread along them.
-glm::vec3 CarStart(int i) { return {-450.f + 50.f * static_cast<float>(i % 20), 0.4f, -300.f + 300.f * (i / 20)}; }
+glm::vec3 CarStart(int i) {
+    return {-450.f + 50.f * static_cast<float>(i % 20), 0.4f, -300.f + 300.f * (i / 20)};
+}
 
 WheelSettings Wheel(glm::vec3 at) {
     WheelSettings w;
@@ -151,8 +153,8 @@ void BM_CityRaysWorld(benchmark::State& state) {
                 const float side = static_cast<float>(r % 3 - 1);
                 const glm::vec3 dir = p.rotation * glm::vec3(side * 0.5f * (r < 3 ? 1.f : 3.f), 0.f, 1.f);
                 QueryHit hit;
-                hits += city.world.Raycast(origin + p.rotation * glm::vec3(side, 0.f, 0.f), dir, r < 3 ? 7.f : 6.f,
-                                           hit);
+                hits += city.world.Raycast(origin + p.rotation * glm::vec3(side, 0.f, 0.f), dir,
+                                           r < 3 ? 7.f : 6.f, hit);
             }
         }
     }

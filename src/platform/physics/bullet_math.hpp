@@ -13,19 +13,30 @@
 
 namespace engine {
 
-inline btVector3 ToBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
-inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btVector3 ToBt(glm::vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 
 /// A unit quaternion for Bullet; a zero or non-finite rotation reads as identity.
 inline btQuaternion ToBt(glm::quat q) {
     const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (!(len > 1e-6f) || !std::isfinite(len)) return btQuaternion::getIdentity();
+    if (!(len > 1e-6f) || !std::isfinite(len))
+        return btQuaternion::getIdentity();
     return {q.x / len, q.y / len, q.z / len, q.w / len};
 }
-inline glm::quat ToGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+inline glm::quat ToGlm(const btQuaternion& q) {
+    return glm::quat(q.w(), q.x(), q.y(), q.z());
+}
 
-inline btTransform ToBt(const Pose& p) { return btTransform(ToBt(p.rotation), ToBt(p.position)); }
-inline Pose ToPose(const btTransform& t) { return Pose{ToGlm(t.getOrigin()), ToGlm(t.getRotation())}; }
+inline btTransform ToBt(const Pose& p) {
+    return btTransform(ToBt(p.rotation), ToBt(p.position));
+}
+inline Pose ToPose(const btTransform& t) {
+    return Pose{ToGlm(t.getOrigin()), ToGlm(t.getRotation())};
+}
 
 inline glm::mat3 ToGlm(const btMatrix3x3& m) {
     glm::mat3 out;

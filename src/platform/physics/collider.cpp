@@ -6,9 +6,29 @@
 
 namespace engine {
 
-const std::string& Collider::tag() const { return gameObject().tag; }
+GANGCITY_DESCRIBE(Collider, Behaviour) {
+    t.Field("isTrigger", &Collider::isTrigger).Field("friction", &Collider::friction);
+    t.Field("bounciness", &Collider::bounciness).Op("Refresh", &Collider::Refresh);
+}
+GANGCITY_DESCRIBE(BoxCollider, Collider) {}
+GANGCITY_DESCRIBE(SphereCollider, Collider) {
+    t.Field("radius", &SphereCollider::radius);
+}
+GANGCITY_DESCRIBE(CapsuleCollider, Collider) {
+    t.Field("radius", &CapsuleCollider::radius).Field("height", &CapsuleCollider::height);
+    t.Field("direction", &CapsuleCollider::direction);
+}
+GANGCITY_DESCRIBE(MeshCollider, Collider) {
+    t.Field("convex", &MeshCollider::convex);
+}
 
-bool Collider::CompareTag(std::string_view t) const { return gameObject().tag == t; }
+const std::string& Collider::tag() const {
+    return gameObject().tag;
+}
+
+bool Collider::CompareTag(std::string_view t) const {
+    return gameObject().tag == t;
+}
 
 Bounds Collider::bounds() const {
     Bounds b;
@@ -22,19 +42,26 @@ Bounds Collider::bounds() const {
 }
 
 void Collider::Refresh() {
-    if (PhysicsSystem* system = PhysicsSystem::Find()) system->Refresh(*this);
+    if (PhysicsSystem* system = PhysicsSystem::Find())
+        system->Refresh(*this);
 }
 
-void Collider::OnEnable() { PhysicsSystem::Current().Register(*this); }
+void Collider::OnEnable() {
+    PhysicsSystem::Current().Register(*this);
+}
 
 void Collider::OnDisable() {
-    if (PhysicsSystem* system = PhysicsSystem::Find()) system->Unregister(*this);
+    if (PhysicsSystem* system = PhysicsSystem::Find())
+        system->Unregister(*this);
 }
 
-GameObject* Collision::gameObject() const { return collider ? &collider->gameObject() : nullptr; }
+GameObject* Collision::gameObject() const {
+    return collider ? &collider->gameObject() : nullptr;
+}
 
 Transform* Collision::transform() const {
-    if (rigidbody) return &rigidbody->transform();
+    if (rigidbody)
+        return &rigidbody->transform();
     return collider ? &collider->transform() : nullptr;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/behaviour.hpp"
 #include "platform/physics/physics_types.hpp"
+#include "platform/reflect.hpp"
 
 namespace engine {
 
@@ -33,10 +34,10 @@ struct Bounds {
 /// Fields may be changed at any time: the world picks changes up at the next physics tick (or at the
 /// next query), or at once through Refresh.
 class Collider : public Behaviour {
-public:
+    GANGCITY_TYPE(Collider)
     bool isTrigger = false;
-    float friction = 0.6f;    ///< combined with the other collider's by average
-    float bounciness = 0.f;   ///< combined by average
+    float friction = 0.6f;   ///< combined with the other collider's by average
+    float bounciness = 0.f;  ///< combined by average
 
     /// The body this collider moves with, or null for a static collider.
     [[nodiscard]] Rigidbody* attachedRigidbody() const { return body_; }
@@ -59,27 +60,29 @@ private:
     friend class PhysicsSystem;
     ColliderId id_ = kNoId;
     Rigidbody* body_ = nullptr;
-    ColliderDesc applied_;         // what the world was given last
+    ColliderDesc applied_;           // what the world was given last
     std::uint64_t version_ = ~0ull;  // transform version last synced
-    bool failed_ = false;          // the world refused `applied_`
+    bool failed_ = false;            // the world refused `applied_`
+    int rawLayer_ = 0;               // the object's layer as last seen (it may be out of range)
+    bool warnedLayer_ = false;
 };
 
 class BoxCollider final : public Collider {
-public:
+    GANGCITY_TYPE(BoxCollider)
     glm::vec3 center{0.f};
     glm::vec3 size{1.f};
     [[nodiscard]] ShapeDesc Shape() const override { return ShapeDesc::Box(size, center); }
 };
 
 class SphereCollider final : public Collider {
-public:
+    GANGCITY_TYPE(SphereCollider)
     glm::vec3 center{0.f};
     float radius = 0.5f;
     [[nodiscard]] ShapeDesc Shape() const override { return ShapeDesc::Sphere(radius, center); }
 };
 
 class CapsuleCollider final : public Collider {
-public:
+    GANGCITY_TYPE(CapsuleCollider)
     glm::vec3 center{0.f};
     float radius = 0.5f;
     float height = 2.f;  ///< total, both caps included
@@ -91,7 +94,7 @@ public:
 
 /// A triangle mesh; on a moving (non-kinematic) body only its convex hull can be used.
 class MeshCollider final : public Collider {
-public:
+    GANGCITY_TYPE(MeshCollider)
     std::shared_ptr<const MeshData> sharedMesh;
     bool convex = false;
     [[nodiscard]] ShapeDesc Shape() const override { return ShapeDesc::Mesh(sharedMesh, convex); }
@@ -100,8 +103,8 @@ public:
 /// One point of a contact between two colliders.
 struct ContactPoint {
     glm::vec3 point{0.f};
-    glm::vec3 normal{0.f};  ///< pushes the receiving collider away from the other one
-    float separation = 0.f; ///< negative when penetrating
+    glm::vec3 normal{0.f};   ///< pushes the receiving collider away from the other one
+    float separation = 0.f;  ///< negative when penetrating
     Collider* thisCollider = nullptr;
     Collider* otherCollider = nullptr;
 };
@@ -109,12 +112,13 @@ struct ContactPoint {
 /// What OnCollisionEnter/Stay/Exit receive. The data is transient: it lives during the callback only;
 /// keep Ref handles, not these pointers.
 struct Collision {
-    Collider* collider = nullptr;       ///< the other collider
-    Rigidbody* rigidbody = nullptr;     ///< the other collider's body, if any
-    Collider* thisCollider = nullptr;   ///< the receiving side's collider
-    glm::vec3 relativeVelocity{0.f};    ///< this side's body velocity minus the other's, before the tick's solve
-    glm::vec3 impulse{0.f};             ///< normal impulse of the tick's solve on this side (N·s)
-    std::vector<ContactPoint> contacts; ///< empty on exit
+    Collider* collider = nullptr;      ///< the other collider
+    Rigidbody* rigidbody = nullptr;    ///< the other collider's body, if any
+    Collider* thisCollider = nullptr;  ///< the receiving side's collider
+    glm::vec3 relativeVelocity{
+        0.f};                ///< this side's body velocity minus the other's, before the tick's solve
+    glm::vec3 impulse{0.f};  ///< normal impulse of the tick's solve on this side (N·s)
+    std::vector<ContactPoint> contacts;  ///< empty on exit
 
     /// The other collider's object.
     [[nodiscard]] GameObject* gameObject() const;

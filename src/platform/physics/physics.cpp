@@ -9,7 +9,9 @@ namespace engine {
 
 namespace {
 
-QueryTriggers Triggers(bool queryTriggers) { return queryTriggers ? QueryTriggers::Collide : QueryTriggers::Ignore; }
+QueryTriggers Triggers(bool queryTriggers) {
+    return queryTriggers ? QueryTriggers::Collide : QueryTriggers::Ignore;
+}
 
 PhysicsSystem& Ready() {
     PhysicsSystem& system = PhysicsSystem::Current();
@@ -19,7 +21,8 @@ PhysicsSystem& Ready() {
 
 bool Convert(const PhysicsSystem& system, const QueryHit& in, RaycastHit& out) {
     Collider* c = system.ColliderOf(in.collider);
-    if (!c) return false;
+    if (!c)
+        return false;
     out.collider = c;
     out.rigidbody = c->attachedRigidbody();
     out.point = in.point;
@@ -32,16 +35,20 @@ std::vector<Collider*> Colliders(const PhysicsSystem& system, const std::vector<
     std::vector<Collider*> out;
     out.reserve(ids.size());
     for (ColliderId id : ids)
-        if (Collider* c = system.ColliderOf(id)) out.push_back(c);
+        if (Collider* c = system.ColliderOf(id))
+            out.push_back(c);
     return out;
 }
 
 }  // namespace
 
-GameObject* RaycastHit::gameObject() const { return collider ? &collider->gameObject() : nullptr; }
+GameObject* RaycastHit::gameObject() const {
+    return collider ? &collider->gameObject() : nullptr;
+}
 
 Transform* RaycastHit::transform() const {
-    if (rigidbody) return &rigidbody->transform();
+    if (rigidbody)
+        return &rigidbody->transform();
     return collider ? &collider->transform() : nullptr;
 }
 
@@ -55,7 +62,8 @@ bool Physics::Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, fl
                       std::uint32_t layerMask, bool queryTriggers) {
     PhysicsSystem& system = Ready();
     QueryHit q;
-    if (!system.world().Raycast(origin, direction, maxDistance, q, layerMask, Triggers(queryTriggers))) return false;
+    if (!system.world().Raycast(origin, direction, maxDistance, q, layerMask, Triggers(queryTriggers)))
+        return false;
     return Convert(system, q, hit);
 }
 
@@ -66,16 +74,18 @@ std::vector<RaycastHit> Physics::RaycastAll(glm::vec3 origin, glm::vec3 directio
     for (const QueryHit& q :
          system.world().RaycastAll(origin, direction, maxDistance, layerMask, Triggers(queryTriggers))) {
         RaycastHit hit;
-        if (Convert(system, q, hit)) out.push_back(hit);
+        if (Convert(system, q, hit))
+            out.push_back(hit);
     }
     return out;
 }
 
-bool Physics::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit, float maxDistance,
-                         std::uint32_t layerMask, bool queryTriggers) {
+bool Physics::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit,
+                         float maxDistance, std::uint32_t layerMask, bool queryTriggers) {
     PhysicsSystem& system = Ready();
     QueryHit q;
-    if (!system.world().SphereCast(origin, radius, direction, maxDistance, q, layerMask, Triggers(queryTriggers)))
+    if (!system.world().SphereCast(origin, radius, direction, maxDistance, q, layerMask,
+                                   Triggers(queryTriggers)))
         return false;
     return Convert(system, q, hit);
 }
@@ -90,8 +100,8 @@ bool Physics::BoxCast(glm::vec3 center, glm::vec3 halfExtents, glm::vec3 directi
     return Convert(system, q, hit);
 }
 
-bool Physics::CapsuleCast(glm::vec3 point1, glm::vec3 point2, float radius, glm::vec3 direction, RaycastHit& hit,
-                          float maxDistance, std::uint32_t layerMask, bool queryTriggers) {
+bool Physics::CapsuleCast(glm::vec3 point1, glm::vec3 point2, float radius, glm::vec3 direction,
+                          RaycastHit& hit, float maxDistance, std::uint32_t layerMask, bool queryTriggers) {
     PhysicsSystem& system = Ready();
     QueryHit q;
     if (!system.world().CapsuleCast(point1, point2, radius, direction, maxDistance, q, layerMask,
@@ -103,14 +113,15 @@ bool Physics::CapsuleCast(glm::vec3 point1, glm::vec3 point2, float radius, glm:
 std::vector<Collider*> Physics::OverlapSphere(glm::vec3 center, float radius, std::uint32_t layerMask,
                                               bool queryTriggers) {
     PhysicsSystem& system = Ready();
-    return Colliders(system, system.world().OverlapSphere(center, radius, layerMask, Triggers(queryTriggers)));
+    return Colliders(system,
+                     system.world().OverlapSphere(center, radius, layerMask, Triggers(queryTriggers)));
 }
 
 std::vector<Collider*> Physics::OverlapBox(glm::vec3 center, glm::vec3 halfExtents, glm::quat orientation,
                                            std::uint32_t layerMask, bool queryTriggers) {
     PhysicsSystem& system = Ready();
-    return Colliders(system,
-                     system.world().OverlapBox(center, halfExtents, orientation, layerMask, Triggers(queryTriggers)));
+    return Colliders(system, system.world().OverlapBox(center, halfExtents, orientation, layerMask,
+                                                       Triggers(queryTriggers)));
 }
 
 void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
@@ -121,9 +132,13 @@ bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
     return !PhysicsSystem::Current().world().GetLayerCollision(layer1, layer2);
 }
 
-glm::vec3 Physics::gravity() { return PhysicsSystem::Current().world().GetGravity(); }
+glm::vec3 Physics::gravity() {
+    return PhysicsSystem::Current().world().GetGravity();
+}
 
-void Physics::SetGravity(glm::vec3 g) { PhysicsSystem::Current().world().SetGravity(g); }
+void Physics::SetGravity(glm::vec3 g) {
+    PhysicsSystem::Current().world().SetGravity(g);
+}
 
 bool Physics::SimulateTriggerEnter(Collider& collider, Collider& trigger) {
     return PhysicsSystem::Current().SimulateTrigger(collider, trigger, true);
@@ -133,8 +148,12 @@ bool Physics::SimulateTriggerExit(Collider& collider, Collider& trigger) {
     return PhysicsSystem::Current().SimulateTrigger(collider, trigger, false);
 }
 
-void Physics::SyncTransforms() { PhysicsSystem::Current().SyncTransforms(); }
+void Physics::SyncTransforms() {
+    PhysicsSystem::Current().SyncTransforms();
+}
 
-PhysicsWorld& Physics::World() { return PhysicsSystem::Current().world(); }
+PhysicsWorld& Physics::World() {
+    return PhysicsSystem::Current().world();
+}
 
 }  // namespace engine

@@ -22,8 +22,8 @@ struct RaycastHit {
     Collider* collider = nullptr;
     Rigidbody* rigidbody = nullptr;  ///< the collider's body, if any
     glm::vec3 point{0.f};
-    glm::vec3 normal{0.f};           ///< surface normal at the hit, facing the query
-    float distance = 0.f;            ///< metres along the query's direction
+    glm::vec3 normal{0.f};  ///< surface normal at the hit, facing the query
+    float distance = 0.f;   ///< metres along the query's direction
 
     [[nodiscard]] GameObject* gameObject() const;
     /// The body's transform, or the collider's when it has no body.
@@ -45,8 +45,10 @@ public:
     static bool Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance = kInfinity,
                         std::uint32_t layerMask = kAllLayers, bool queryTriggers = false);
     /// Every collider on the ray, nearest first.
-    static std::vector<RaycastHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance = kInfinity,
-                                              std::uint32_t layerMask = kAllLayers, bool queryTriggers = false);
+    static std::vector<RaycastHit> RaycastAll(glm::vec3 origin, glm::vec3 direction,
+                                              float maxDistance = kInfinity,
+                                              std::uint32_t layerMask = kAllLayers,
+                                              bool queryTriggers = false);
     /// Sweeps a sphere; `hit.distance` is how far its centre travelled.
     static bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, RaycastHit& hit,
                            float maxDistance = kInfinity, std::uint32_t layerMask = kAllLayers,
@@ -56,15 +58,17 @@ public:
                         glm::quat orientation = glm::quat(1.f, 0.f, 0.f, 0.f), float maxDistance = kInfinity,
                         std::uint32_t layerMask = kAllLayers, bool queryTriggers = false);
     /// Sweeps a capsule whose cap centres are `point1` and `point2`.
-    static bool CapsuleCast(glm::vec3 point1, glm::vec3 point2, float radius, glm::vec3 direction, RaycastHit& hit,
-                            float maxDistance = kInfinity, std::uint32_t layerMask = kAllLayers,
-                            bool queryTriggers = false);
+    static bool CapsuleCast(glm::vec3 point1, glm::vec3 point2, float radius, glm::vec3 direction,
+                            RaycastHit& hit, float maxDistance = kInfinity,
+                            std::uint32_t layerMask = kAllLayers, bool queryTriggers = false);
     /// Colliders overlapping the sphere, in the order they were made.
-    static std::vector<Collider*> OverlapSphere(glm::vec3 center, float radius, std::uint32_t layerMask = kAllLayers,
+    static std::vector<Collider*> OverlapSphere(glm::vec3 center, float radius,
+                                                std::uint32_t layerMask = kAllLayers,
                                                 bool queryTriggers = false);
     static std::vector<Collider*> OverlapBox(glm::vec3 center, glm::vec3 halfExtents,
                                              glm::quat orientation = glm::quat(1.f, 0.f, 0.f, 0.f),
-                                             std::uint32_t layerMask = kAllLayers, bool queryTriggers = false);
+                                             std::uint32_t layerMask = kAllLayers,
+                                             bool queryTriggers = false);
 
     /// Stops (or restores) collisions and trigger overlaps between two layers.
     static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);

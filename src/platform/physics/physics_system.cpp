@@ -16,7 +16,9 @@ namespace engine {
 
 namespace {
 
-Pose WorldPose(const Transform& t) { return Pose{t.position(), t.rotation()}; }
+Pose WorldPose(const Transform& t) {
+    return Pose{t.position(), t.rotation()};
+}
 
 glm::vec3 LossyScale(const Transform& t) {
     const glm::mat4 m = t.LocalToWorld();
@@ -34,7 +36,8 @@ bool SameShape(const ShapeDesc& a, const ShapeDesc& b) {
 }
 
 bool SamePose(const Pose& a, const Pose& b) {
-    return glm::length(a.position - b.position) < 1e-5f && std::fabs(glm::dot(a.rotation, b.rotation)) > 1.f - 1e-7f;
+    return glm::length(a.position - b.position) < 1e-5f &&
+           std::fabs(glm::dot(a.rotation, b.rotation)) > 1.f - 1e-7f;
 }
 
 bool Usable(const Behaviour& b) {
@@ -50,7 +53,9 @@ std::vector<std::shared_ptr<LifeBlock>> Receivers(const GameObject& object) {
 
 }  // namespace
 
-PhysicsSystem::PhysicsSystem() : engine_(&Engine::Current()) { engine_->AddFixedStepSystem(this); }
+PhysicsSystem::PhysicsSystem() : engine_(&Engine::Current()) {
+    engine_->AddFixedStepSystem(this);
+}
 
 PhysicsSystem::~PhysicsSystem() {
     engine_->RemoveFixedStepSystem(this);
@@ -65,7 +70,9 @@ PhysicsSystem::~PhysicsSystem() {
     }
 }
 
-PhysicsSystem& PhysicsSystem::Current() { return Engine::Current().Service<PhysicsSystem>(); }
+PhysicsSystem& PhysicsSystem::Current() {
+    return Engine::Current().Service<PhysicsSystem>();
+}
 
 PhysicsSystem* PhysicsSystem::Find() {
     return Engine::HasCurrent() ? Engine::Current().FindService<PhysicsSystem>() : nullptr;
@@ -84,7 +91,8 @@ Rigidbody* PhysicsSystem::BodyOf(BodyId id) const {
 // Registration ---------------------------------------------------------------------------------------------
 
 void PhysicsSystem::Register(Rigidbody& rb) {
-    if (rb.id_ != kNoId) return;
+    if (rb.id_ != kNoId)
+        return;
     BodyDesc d;
     d.pose = WorldPose(rb.transform());
     d.mass = rb.mass;
@@ -102,40 +110,48 @@ void PhysicsSystem::Register(Rigidbody& rb) {
     rb.version_ = rb.transform().Version();
     rb.written_ = d.pose;
     bodies_[rb.id_] = &rb;
-    if (rb.centerOfMass_) world_.SetCenterOfMass(rb.id_, *rb.centerOfMass_);
+    if (rb.centerOfMass_)
+        world_.SetCenterOfMass(rb.id_, *rb.centerOfMass_);
     // Colliders below may belong to this body now; move them at once so queries this frame agree.
     for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true)) {
-        if (c->id_ == kNoId) continue;
+        if (c->id_ == kNoId)
+            continue;
         c->version_ = ~0ull;
         SyncCollider(*c);
     }
     for (WheelCollider* w : wheels_)
-        if (w->id_ == kNoId) AttachWheel(*w);
+        if (w->id_ == kNoId)
+            AttachWheel(*w);
 }
 
 void PhysicsSystem::Unregister(Rigidbody& rb) {
-    if (rb.id_ == kNoId) return;
+    if (rb.id_ == kNoId)
+        return;
     const BodyId id = rb.id_;
     // The world keeps the body's colliders as static ones; then each finds its new place.
     world_.DestroyBody(id);
     bodies_.erase(id);
     rb.id_ = kNoId;
     for (WheelCollider* w : wheels_) {
-        if (w->body_ != &rb) continue;
+        if (w->body_ != &rb)
+            continue;
         w->id_ = kNoId;
         w->body_ = nullptr;
     }
     for (auto& [cid, c] : colliders_) {
-        if (c->body_ != &rb) continue;
+        if (c->body_ != &rb)
+            continue;
         c->body_ = nullptr;
-        if (const ColliderDesc* now = world_.GetColliderDesc(cid)) c->applied_ = *now;
+        if (const ColliderDesc* now = world_.GetColliderDesc(cid))
+            c->applied_ = *now;
         c->version_ = ~0ull;
     }
     rehome_ = true;
 }
 
 void PhysicsSystem::Register(Collider& c) {
-    if (c.id_ != kNoId) return;
+    if (c.id_ != kNoId)
+        return;
     std::erase(unplaced_, &c);
     Rigidbody* rb = NearestBody(c);
     const ColliderDesc d = DescribeCollider(c, rb);
@@ -155,7 +171,8 @@ void PhysicsSystem::Register(Collider& c) {
 
 void PhysicsSystem::Unregister(Collider& c) {
     std::erase(unplaced_, &c);
-    if (c.id_ == kNoId) return;
+    if (c.id_ == kNoId)
+        return;
     world_.DestroyCollider(c.id_);
     colliders_.erase(c.id_);
     c.id_ = kNoId;
@@ -163,37 +180,44 @@ void PhysicsSystem::Unregister(Collider& c) {
 }
 
 void PhysicsSystem::Register(WheelCollider& w) {
-    if (std::find(wheels_.begin(), wheels_.end(), &w) != wheels_.end()) return;
+    if (std::find(wheels_.begin(), wheels_.end(), &w) != wheels_.end())
+        return;
     wheels_.push_back(&w);
     AttachWheel(w);
 }
 
 void PhysicsSystem::Unregister(WheelCollider& w) {
-    if (w.id_ != kNoId && world_.Wheel(w.id_)) world_.DestroyWheel(w.id_);
+    if (w.id_ != kNoId && world_.Wheel(w.id_))
+        world_.DestroyWheel(w.id_);
     w.id_ = kNoId;
     w.body_ = nullptr;
     std::erase(wheels_, &w);
 }
 
-Rigidbody* PhysicsSystem::NearestBody(const Collider& c, const Rigidbody* skip) {
+Rigidbody* PhysicsSystem::NearestBody(const Collider& c) {
     for (const Transform* t = &c.transform(); t; t = t->parent()) {
         for (Rigidbody* rb : t->gameObject().GetComponents<Rigidbody>()) {
-            if (rb == skip || !Usable(*rb)) continue;
+            if (!Usable(*rb))
+                continue;
             // A body whose own activation has not run yet (same construction batch) joins now.
-            if (rb->id_ == kNoId) Register(*rb);
+            if (rb->id_ == kNoId)
+                Register(*rb);
             return rb;
         }
     }
     return nullptr;
 }
 
-ColliderDesc PhysicsSystem::DescribeCollider(Collider& c, Rigidbody* body) const {
+ColliderDesc PhysicsSystem::DescribeCollider(Collider& c, Rigidbody* body) {
     ColliderDesc d;
     d.shape = c.Shape();
     d.scale = LossyScale(c.transform());
     d.layer = c.gameObject().layer;
+    c.rawLayer_ = d.layer;
     if (d.layer < 0 || d.layer >= kLayerCount) {
-        if (!c.failed_) Log::Error("Collider on {}: layer {} is outside 0..31; using 0", c.gameObject().name, d.layer);
+        if (!c.warnedLayer_)
+            Log::Error("Collider on {}: layer {} is outside 0..31; using 0", c.gameObject().name, d.layer);
+        c.warnedLayer_ = true;
         d.layer = 0;
     }
     d.isTrigger = c.isTrigger;
@@ -216,16 +240,23 @@ void PhysicsSystem::SyncBody(Rigidbody& rb) {
     const BodyId id = rb.id_;
     const Rigidbody::Applied now = rb.Settings();
     Rigidbody::Applied& was = rb.applied_;
-    if (now.mass != was.mass) world_.SetMass(id, now.mass);
-    if (now.drag != was.drag) world_.SetDrag(id, now.drag);
-    if (now.angularDrag != was.angularDrag) world_.SetAngularDrag(id, now.angularDrag);
-    if (now.useGravity != was.useGravity) world_.SetUseGravity(id, now.useGravity);
-    if (now.isKinematic != was.isKinematic) world_.SetKinematic(id, now.isKinematic);
-    if (now.constraints != was.constraints) world_.SetConstraints(id, now.constraints);
+    if (now.mass != was.mass)
+        world_.SetMass(id, now.mass);
+    if (now.drag != was.drag)
+        world_.SetDrag(id, now.drag);
+    if (now.angularDrag != was.angularDrag)
+        world_.SetAngularDrag(id, now.angularDrag);
+    if (now.useGravity != was.useGravity)
+        world_.SetUseGravity(id, now.useGravity);
+    if (now.isKinematic != was.isKinematic)
+        world_.SetKinematic(id, now.isKinematic);
+    if (now.constraints != was.constraints)
+        world_.SetConstraints(id, now.constraints);
     was = now;
 
     const std::uint64_t v = rb.transform().Version();
-    if (v == rb.version_) return;
+    if (v == rb.version_)
+        return;
     const Pose pose = WorldPose(rb.transform());
     if (rb.isKinematic) {
         world_.MoveKinematic(id, pose);
@@ -237,32 +268,31 @@ void PhysicsSystem::SyncBody(Rigidbody& rb) {
 }
 
 void PhysicsSystem::SyncCollider(Collider& c) {
-    if (c.id_ == kNoId) return;
+    if (c.id_ == kNoId)
+        return;
     const std::uint64_t v = c.transform().Version();
     Rigidbody* body = c.body_;
-    if (v != c.version_ || rehome_) body = NearestBody(c);
-    if (c.id_ == kNoId) return;  // registering a body above may have rebuilt nothing, but stay safe
+    if (v != c.version_ || rehome_)
+        body = NearestBody(c);
 
     const ColliderDesc& was = c.applied_;
     if (v == c.version_ && body == c.body_) {
         // Unmoved: only fields can have changed.
-        const bool rebuild = !SameShape(c.Shape(), was.shape) || c.isTrigger != was.isTrigger ||
-                             c.friction != was.friction || c.bounciness != was.bounciness;
-        if (!rebuild) {
-            if (c.gameObject().layer != was.layer && c.gameObject().layer >= 0 && c.gameObject().layer < kLayerCount) {
-                world_.SetColliderLayer(c.id_, c.gameObject().layer);
-                c.applied_.layer = c.gameObject().layer;
-            }
+        const bool changed = !SameShape(c.Shape(), was.shape) || c.isTrigger != was.isTrigger ||
+                             c.friction != was.friction || c.bounciness != was.bounciness ||
+                             c.gameObject().layer != c.rawLayer_;
+        if (!changed)
             return;
-        }
     }
     const ColliderDesc d = DescribeCollider(c, body);
-    if (body != c.body_ || !SameShape(d.shape, was.shape) || d.scale != was.scale || d.isTrigger != was.isTrigger ||
-        d.friction != was.friction || d.bounciness != was.bounciness) {
+    if (body != c.body_ || !SameShape(d.shape, was.shape) || d.scale != was.scale ||
+        d.isTrigger != was.isTrigger || d.friction != was.friction || d.bounciness != was.bounciness) {
         world_.UpdateCollider(c.id_, d);
     } else {
-        if (!SamePose(d.pose, was.pose)) world_.SetColliderPose(c.id_, d.pose);
-        if (d.layer != was.layer) world_.SetColliderLayer(c.id_, d.layer);
+        if (!SamePose(d.pose, was.pose))
+            world_.SetColliderPose(c.id_, d.pose);
+        if (d.layer != was.layer)
+            world_.SetColliderLayer(c.id_, d.layer);
     }
     c.applied_ = d;
     c.body_ = body;
@@ -271,7 +301,8 @@ void PhysicsSystem::SyncCollider(Collider& c) {
 
 void PhysicsSystem::Refresh(Collider& c) {
     if (c.id_ == kNoId) {
-        if (c.failed_ && Usable(c)) Register(c);
+        if (c.failed_ && Usable(c))
+            Register(c);
         return;
     }
     SyncCollider(c);
@@ -306,12 +337,14 @@ void PhysicsSystem::SyncTransforms() {
             std::erase(unplaced_, c);
             continue;
         }
-        if (!SameShape(c->Shape(), c->applied_.shape) || c->isTrigger != c->applied_.isTrigger) Register(*c);
+        if (!SameShape(c->Shape(), c->applied_.shape) || c->isTrigger != c->applied_.isTrigger)
+            Register(*c);
     }
 }
 
 void PhysicsSystem::SyncForQuery() {
-    if (engine_->frameCount() == syncedFrame_) return;
+    if (engine_->frameCount() == syncedFrame_)
+        return;
     syncedFrame_ = engine_->frameCount();
     SyncTransforms();
 }
@@ -323,7 +356,8 @@ namespace {
 Rigidbody* WheelBody(const WheelCollider& w) {
     for (const Transform* t = &w.transform(); t; t = t->parent())
         for (Rigidbody* rb : t->gameObject().GetComponents<Rigidbody>())
-            if (Usable(*rb)) return rb;
+            if (Usable(*rb))
+                return rb;
     return nullptr;
 }
 
@@ -348,7 +382,8 @@ WheelSettings WheelSettingsOf(const WheelCollider& w, const Rigidbody& rb) {
 }  // namespace
 
 void PhysicsSystem::AttachWheel(WheelCollider& w) {
-    if (w.id_ != kNoId || !Usable(w)) return;
+    if (w.id_ != kNoId || !Usable(w))
+        return;
     Rigidbody* rb = WheelBody(w);
     if (!rb) {
         if (!w.warned_) {
@@ -357,15 +392,19 @@ void PhysicsSystem::AttachWheel(WheelCollider& w) {
         }
         return;
     }
-    if (rb->id_ == kNoId) Register(*rb);
-    if (rb->id_ == kNoId) return;
+    if (rb->id_ == kNoId)
+        Register(*rb);
+    if (rb->id_ == kNoId)
+        return;
     w.id_ = world_.CreateWheel(rb->id_, WheelSettingsOf(w, *rb));
     w.body_ = w.id_ != kNoId ? rb : nullptr;
 }
 
 void PhysicsSystem::PushWheel(WheelCollider& w) {
-    if (w.id_ == kNoId) AttachWheel(w);
-    if (w.id_ == kNoId) return;
+    if (w.id_ == kNoId)
+        AttachWheel(w);
+    if (w.id_ == kNoId)
+        return;
     WheelModel* m = world_.Wheel(w.id_);
     if (!m) {
         w.id_ = kNoId;
@@ -378,7 +417,8 @@ void PhysicsSystem::PushWheel(WheelCollider& w) {
     m->steerAngle = w.steerAngle;
 }
 
-// The tick ---------------------------------------------------------------------------------------------------
+// The tick
+// ---------------------------------------------------------------------------------------------------
 
 void PhysicsSystem::FixedStep(float dt) {
     SyncTransforms();
@@ -390,16 +430,19 @@ void PhysicsSystem::FixedStep(float dt) {
 
 void PhysicsSystem::WriteBack() {
     for (auto& [id, rb] : bodies_) {
-        if (world_.IsSleeping(id)) continue;
+        if (world_.IsSleeping(id))
+            continue;
         const Pose pose = world_.GetBodyPose(id);
-        if (pose.position == rb->written_.position && pose.rotation == rb->written_.rotation) continue;
+        if (SamePose(pose, rb->written_))
+            continue;
         rb->transform().SetPositionAndRotation(pose.position, pose.rotation);
         rb->written_ = pose;
         rb->version_ = rb->transform().Version();
     }
     // Moving a body moves its children with it; their colliders keep their place on the body.
     for (auto& [id, c] : colliders_)
-        if (c->body_) c->version_ = c->transform().Version();
+        if (c->body_)
+            c->version_ = c->transform().Version();
 }
 
 void PhysicsSystem::Dispatch() {
@@ -407,18 +450,22 @@ void PhysicsSystem::Dispatch() {
     for (const TriggerEvent& e : triggers) {
         Collider* trigger = ColliderOf(e.trigger);
         Collider* other = ColliderOf(e.other);
-        if (!trigger || !other) continue;
+        if (!trigger || !other)
+            continue;
         DeliverTrigger(e.phase, *trigger, *other);
-        if (ColliderOf(e.trigger) != trigger || ColliderOf(e.other) != other) continue;
+        if (ColliderOf(e.trigger) != trigger || ColliderOf(e.other) != other)
+            continue;
         DeliverTrigger(e.phase, *other, *trigger);
     }
     const std::vector<ContactEvent> contacts = world_.ContactEvents();
     for (const ContactEvent& e : contacts) {
         Collider* a = ColliderOf(e.a);
         Collider* b = ColliderOf(e.b);
-        if (!a || !b) continue;
+        if (!a || !b)
+            continue;
         DeliverCollision(e.phase, *a, *b, e, true);
-        if (ColliderOf(e.a) != a || ColliderOf(e.b) != b) continue;
+        if (ColliderOf(e.a) != a || ColliderOf(e.b) != b)
+            continue;
         DeliverCollision(e.phase, *b, *a, e, false);
     }
 }
@@ -427,17 +474,26 @@ void PhysicsSystem::DeliverTrigger(PairPhase phase, Collider& self, Collider& ot
     const ColliderId selfId = self.id_;
     const ColliderId otherId = other.id_;
     std::vector<GameObject*> targets{&self.gameObject()};
-    if (self.body_ && &self.body_->gameObject() != &self.gameObject()) targets.push_back(&self.body_->gameObject());
+    if (self.body_ && &self.body_->gameObject() != &self.gameObject())
+        targets.push_back(&self.body_->gameObject());
     for (GameObject* target : targets) {
         for (const auto& life : Receivers(*target)) {
             // A callback may have taken either collider out of the world: the event ends there.
-            if (ColliderOf(selfId) != &self || ColliderOf(otherId) != &other) return;
+            if (ColliderOf(selfId) != &self || ColliderOf(otherId) != &other)
+                return;
             auto* b = static_cast<Behaviour*>(life->object);
-            if (!b || !b->IsRunning()) continue;
+            if (!b || !b->IsRunning())
+                continue;
             switch (phase) {
-                case PairPhase::Enter: b->OnTriggerEnter(other); break;
-                case PairPhase::Stay: b->OnTriggerStay(other); break;
-                case PairPhase::Exit: b->OnTriggerExit(other); break;
+                case PairPhase::Enter:
+                    b->OnTriggerEnter(other);
+                    break;
+                case PairPhase::Stay:
+                    b->OnTriggerStay(other);
+                    break;
+                case PairPhase::Exit:
+                    b->OnTriggerExit(other);
+                    break;
             }
         }
     }
@@ -459,16 +515,25 @@ void PhysicsSystem::DeliverCollision(PairPhase phase, Collider& self, Collider& 
     const ColliderId selfId = self.id_;
     const ColliderId otherId = other.id_;
     std::vector<GameObject*> targets{&self.gameObject()};
-    if (self.body_ && &self.body_->gameObject() != &self.gameObject()) targets.push_back(&self.body_->gameObject());
+    if (self.body_ && &self.body_->gameObject() != &self.gameObject())
+        targets.push_back(&self.body_->gameObject());
     for (GameObject* target : targets) {
         for (const auto& life : Receivers(*target)) {
-            if (ColliderOf(selfId) != &self || ColliderOf(otherId) != &other) return;
+            if (ColliderOf(selfId) != &self || ColliderOf(otherId) != &other)
+                return;
             auto* b = static_cast<Behaviour*>(life->object);
-            if (!b || !b->IsRunning()) continue;
+            if (!b || !b->IsRunning())
+                continue;
             switch (phase) {
-                case PairPhase::Enter: b->OnCollisionEnter(collision); break;
-                case PairPhase::Stay: b->OnCollisionStay(collision); break;
-                case PairPhase::Exit: b->OnCollisionExit(collision); break;
+                case PairPhase::Enter:
+                    b->OnCollisionEnter(collision);
+                    break;
+                case PairPhase::Stay:
+                    b->OnCollisionStay(collision);
+                    break;
+                case PairPhase::Exit:
+                    b->OnCollisionExit(collision);
+                    break;
             }
         }
     }
@@ -483,15 +548,18 @@ bool PhysicsSystem::SimulateTrigger(Collider& a, Collider& b, bool enter) {
     }
     Collider* trigger = &b;
     Collider* other = &a;
-    if (!trigger->applied_.isTrigger) std::swap(trigger, other);
+    if (!trigger->applied_.isTrigger)
+        std::swap(trigger, other);
     if (!trigger->applied_.isTrigger) {
         Log::Error("Physics: neither {} nor {} is a trigger", a.gameObject().name, b.gameObject().name);
         return false;
     }
     TriggerEvent e;
-    if (!world_.ForceTriggerOverlap(other->id_, trigger->id_, enter, &e)) return false;
+    if (!world_.ForceTriggerOverlap(other->id_, trigger->id_, enter, &e))
+        return false;
     DeliverTrigger(e.phase, *trigger, *other);
-    if (trigger->id_ != kNoId && other->id_ != kNoId) DeliverTrigger(e.phase, *other, *trigger);
+    if (trigger->id_ != kNoId && other->id_ != kNoId)
+        DeliverTrigger(e.phase, *other, *trigger);
     return true;
 }
 

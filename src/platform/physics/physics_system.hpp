@@ -63,8 +63,8 @@ public:
     void Unregister(WheelCollider& wheel);
 
 private:
-    [[nodiscard]] Rigidbody* NearestBody(const Collider& collider, const Rigidbody* skip = nullptr);
-    [[nodiscard]] ColliderDesc DescribeCollider(Collider& collider, Rigidbody* body) const;
+    [[nodiscard]] Rigidbody* NearestBody(const Collider& collider);
+    [[nodiscard]] ColliderDesc DescribeCollider(Collider& collider, Rigidbody* body);
     void SyncBody(Rigidbody& body);
     void SyncCollider(Collider& collider);
     void RehomeColliders();
@@ -73,7 +73,8 @@ private:
     void WriteBack();
     void Dispatch();
     void DeliverTrigger(PairPhase phase, Collider& self, Collider& other);
-    void DeliverCollision(PairPhase phase, Collider& self, Collider& other, const ContactEvent& e, bool selfIsA);
+    void DeliverCollision(PairPhase phase, Collider& self, Collider& other, const ContactEvent& e,
+                          bool selfIsA);
 
     PhysicsWorld world_;
     Engine* engine_;
@@ -81,7 +82,7 @@ private:
     std::map<ColliderId, Collider*> colliders_;
     std::vector<Collider*> unplaced_;  // enabled colliders the world refused (bad shape)
     std::vector<WheelCollider*> wheels_;
-    bool rehome_ = false;              // bodies came or went: colliders may belong elsewhere
+    bool rehome_ = false;  // bodies came or went: colliders may belong elsewhere
     std::uint64_t syncedFrame_ = ~0ull;
 };
 

@@ -49,13 +49,13 @@ enum class ShapeType { Box, Sphere, Capsule, Mesh };
 /// The geometry of one collider, in the collider's own frame (before scale).
 struct ShapeDesc {
     ShapeType type = ShapeType::Box;
-    glm::vec3 center{0.f};       ///< offset of the shape from the collider's origin
-    glm::vec3 size{1.f};         ///< box: full edge lengths
-    float radius = 0.5f;         ///< sphere and capsule
-    float height = 2.f;          ///< capsule: total length including both caps
-    int direction = 1;           ///< capsule axis: 0 = x, 1 = y, 2 = z
+    glm::vec3 center{0.f};                 ///< offset of the shape from the collider's origin
+    glm::vec3 size{1.f};                   ///< box: full edge lengths
+    float radius = 0.5f;                   ///< sphere and capsule
+    float height = 2.f;                    ///< capsule: total length including both caps
+    int direction = 1;                     ///< capsule axis: 0 = x, 1 = y, 2 = z
     std::shared_ptr<const MeshData> mesh;  ///< mesh only
-    bool convex = false;         ///< mesh: use the convex hull (required on dynamic bodies)
+    bool convex = false;                   ///< mesh: use the convex hull (required on dynamic bodies)
 
     static ShapeDesc Box(glm::vec3 size, glm::vec3 center = glm::vec3(0.f)) {
         ShapeDesc s;
@@ -71,7 +71,8 @@ struct ShapeDesc {
         s.center = center;
         return s;
     }
-    static ShapeDesc Capsule(float radius, float height, int direction = 1, glm::vec3 center = glm::vec3(0.f)) {
+    static ShapeDesc Capsule(float radius, float height, int direction = 1,
+                             glm::vec3 center = glm::vec3(0.f)) {
         ShapeDesc s;
         s.type = ShapeType::Capsule;
         s.radius = radius;
@@ -95,13 +96,13 @@ struct ShapeDesc {
 struct ColliderDesc {
     ShapeDesc shape;
     Pose pose;
-    glm::vec3 scale{1.f};   ///< scale of the collider's object, applied to the shape
+    glm::vec3 scale{1.f};  ///< scale of the collider's object, applied to the shape
     BodyId body = kNoId;
     int layer = 0;
     bool isTrigger = false;
-    float friction = 0.6f;     ///< combined with the other collider's by average
-    float bounciness = 0.f;    ///< combined by average
-    void* user = nullptr;      ///< returned with hits and events, never dereferenced by the world
+    float friction = 0.6f;   ///< combined with the other collider's by average
+    float bounciness = 0.f;  ///< combined by average
+    void* user = nullptr;    ///< returned with hits and events, never dereferenced by the world
 };
 
 /// Constraint bits for bodies: world axes along which the body may not move or turn.
@@ -135,11 +136,11 @@ struct BodyDesc {
 /// One query hit.
 struct QueryHit {
     ColliderId collider = kNoId;
-    BodyId body = kNoId;     ///< the collider's body, or kNoId for a static collider
-    glm::vec3 point{0.f};    ///< world position of the hit
-    glm::vec3 normal{0.f};   ///< world surface normal at the hit, facing the query
-    float distance = 0.f;    ///< metres from the query's origin along its direction
-    void* user = nullptr;    ///< the collider's `user`
+    BodyId body = kNoId;    ///< the collider's body, or kNoId for a static collider
+    glm::vec3 point{0.f};   ///< world position of the hit
+    glm::vec3 normal{0.f};  ///< world surface normal at the hit, facing the query
+    float distance = 0.f;   ///< metres from the query's origin along its direction
+    void* user = nullptr;   ///< the collider's `user`
 };
 
 /// The phase of an overlap or contact pair in one tick.
@@ -155,8 +156,8 @@ struct TriggerEvent {
 
 struct ContactSample {
     glm::vec3 point{0.f};
-    glm::vec3 normal{0.f};  ///< from collider b towards collider a
-    float separation = 0.f; ///< negative when penetrating
+    glm::vec3 normal{0.f};   ///< from collider b towards collider a
+    float separation = 0.f;  ///< negative when penetrating
 };
 
 /// A contact pair between two solid colliders, `a` having the lower id.
@@ -166,9 +167,9 @@ struct ContactEvent {
     ColliderId b = kNoId;
     BodyId bodyA = kNoId;
     BodyId bodyB = kNoId;
-    glm::vec3 relativeVelocity{0.f};  ///< velocity of a's body minus b's before this tick's solve (m/s)
-    glm::vec3 impulse{0.f};           ///< total normal impulse of this tick's solve on a (N·s)
-    std::vector<ContactSample> points; ///< empty on Exit
+    glm::vec3 relativeVelocity{0.f};    ///< velocity of a's body minus b's before this tick's solve (m/s)
+    glm::vec3 impulse{0.f};             ///< total normal impulse of this tick's solve on a (N·s)
+    std::vector<ContactSample> points;  ///< empty on Exit
 };
 
 }  // namespace engine

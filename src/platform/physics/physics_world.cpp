@@ -46,11 +46,17 @@ struct PairKey {
     friend bool operator<(const PairKey& x, const PairKey& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; }
     friend bool operator==(const PairKey& x, const PairKey& y) { return x.a == y.a && x.b == y.b; }
 };
-PairKey MakeKey(ColliderId x, ColliderId y) { return x < y ? PairKey{x, y} : PairKey{y, x}; }
+PairKey MakeKey(ColliderId x, ColliderId y) {
+    return x < y ? PairKey{x, y} : PairKey{y, x};
+}
 
-std::uint32_t LayerBit(int layer) { return 1u << static_cast<unsigned>(layer); }
+std::uint32_t LayerBit(int layer) {
+    return 1u << static_cast<unsigned>(layer);
+}
 
-bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace
 
@@ -75,10 +81,10 @@ struct ColliderRec {
     bool inWorld = false;
     ObjectRec objectRec;
     BodyRec* body = nullptr;
-    int childIndex = -1;       // index in the body's compound, or -1
+    int childIndex = -1;  // index in the body's compound, or -1
     float volume = 1.f;
     glm::vec3 shapeOffset{0.f};  // the shape's centre in the collider's frame, scaled
-    bool reported = false;  // problems of the description were logged
+    bool reported = false;       // problems of the description were logged
 };
 
 struct BodyRec {
@@ -145,7 +151,8 @@ struct PhysicsWorld::Impl {
             auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
             auto* r0 = static_cast<ObjectRec*>(o0->getUserPointer());
             auto* r1 = static_cast<ObjectRec*>(o1->getUserPointer());
-            if (!r0 || !r1) return false;
+            if (!r0 || !r1)
+                return false;
             return impl->PairAllowed(*r0, *r1);
         }
     } filter;
@@ -168,7 +175,8 @@ struct PhysicsWorld::Impl {
     BodyRec* FindBody(BodyId id, const char* op) const {
         auto it = bodies.find(id);
         if (it == bodies.end()) {
-            if (op) Log::Error("PhysicsWorld::{}: no body {}", op, id);
+            if (op)
+                Log::Error("PhysicsWorld::{}: no body {}", op, id);
             return nullptr;
         }
         return it->second.get();
@@ -176,7 +184,8 @@ struct PhysicsWorld::Impl {
     ColliderRec* FindCollider(ColliderId id, const char* op) const {
         auto it = colliders.find(id);
         if (it == colliders.end()) {
-            if (op) Log::Error("PhysicsWorld::{}: no collider {}", op, id);
+            if (op)
+                Log::Error("PhysicsWorld::{}: no collider {}", op, id);
             return nullptr;
         }
         return it->second.get();
@@ -184,21 +193,25 @@ struct PhysicsWorld::Impl {
 
     // Filtering ----------------------------------------------------------------------------------------
     static Motion MotionOf(const ObjectRec& r) {
-        if (!r.body) return Motion::Static;
+        if (!r.body)
+            return Motion::Static;
         return r.body->kinematic ? Motion::Kinematic : Motion::Dynamic;
     }
     [[nodiscard]] bool LayersMeet(std::uint32_t a, std::uint32_t b) const {
         for (int layer = 0; layer < kLayerCount; ++layer)
-            if ((a & LayerBit(layer)) && (layerMasks[layer] & b)) return true;
+            if ((a & LayerBit(layer)) && (layerMasks[layer] & b))
+                return true;
         return false;
     }
     [[nodiscard]] bool LayersCollide(int a, int b) const { return (layerMasks[a] & LayerBit(b)) != 0; }
     [[nodiscard]] bool PairAllowed(const ObjectRec& r0, const ObjectRec& r1) const {
-        if (r0.body && r0.body == r1.body) return false;
+        if (r0.body && r0.body == r1.body)
+            return false;
         const Motion m0 = MotionOf(r0);
         const Motion m1 = MotionOf(r1);
         if (!r0.trigger && !r1.trigger) {
-            if (m0 != Motion::Dynamic && m1 != Motion::Dynamic) return false;
+            if (m0 != Motion::Dynamic && m1 != Motion::Dynamic)
+                return false;
         } else if (m0 == Motion::Static && m1 == Motion::Static) {
             return false;
         }
@@ -239,7 +252,8 @@ struct PhysicsWorld::Impl {
     [[nodiscard]] btTransform StandaloneTransform(const ColliderRec& c) const {
         const glm::quat r = ToGlm(ToBt(c.desc.pose.rotation));
         const btTransform local(ToBt(r), ToBt(c.desc.pose.position + r * c.shapeOffset));
-        if (!c.body) return local;
+        if (!c.body)
+            return local;
         return ToBt(BodyPose(*c.body)) * local;
     }
 
@@ -257,17 +271,23 @@ struct PhysicsWorld::Impl {
         const BodyRec* ignoreBody = nullptr;
         [[nodiscard]] bool AcceptObject(const btCollisionObject* o) const {
             const auto* r = static_cast<const ObjectRec*>(o->getUserPointer());
-            if (!r) return false;
-            if (ignoreBody && r->body == ignoreBody) return false;
-            if (r->trigger && !triggers) return false;
+            if (!r)
+                return false;
+            if (ignoreBody && r->body == ignoreBody)
+                return false;
+            if (r->trigger && !triggers)
+                return false;
             return (r->layerBits & mask) != 0;
         }
         /// The collider behind a hit on `o` (child `index` of a body's compound), if it passes the mask.
         [[nodiscard]] const ColliderRec* Resolve(const btCollisionObject* o, int index) const {
             const auto* r = static_cast<const ObjectRec*>(o->getUserPointer());
-            if (!r) return nullptr;
-            if (r->collider) return r->collider;
-            if (!r->body || index < 0 || index >= static_cast<int>(r->body->children.size())) return nullptr;
+            if (!r)
+                return nullptr;
+            if (r->collider)
+                return r->collider;
+            if (!r->body || index < 0 || index >= static_cast<int>(r->body->children.size()))
+                return nullptr;
             const ColliderRec* c = r->body->children[static_cast<std::size_t>(index)];
             return (LayerBit(c->desc.layer) & mask) ? c : nullptr;
         }
@@ -275,7 +295,8 @@ struct PhysicsWorld::Impl {
     bool RayClosest(glm::vec3 origin, glm::vec3 dir, float dist, const QueryFilter& f, QueryHit& hit) const;
     bool Sweep(const btConvexShape& shape, const btTransform& from, glm::vec3 dir, float dist,
                const QueryFilter& f, QueryHit& hit) const;
-    std::vector<ColliderId> Overlap(btCollisionShape& shape, const btTransform& at, const QueryFilter& f) const;
+    std::vector<ColliderId> Overlap(btCollisionShape& shape, const btTransform& at,
+                                    const QueryFilter& f) const;
     void FillHit(const ColliderRec& c, glm::vec3 point, glm::vec3 normal, glm::vec3 dir, float distance,
                  QueryHit& hit) const;
 };
@@ -283,21 +304,25 @@ struct PhysicsWorld::Impl {
 namespace {
 
 const ColliderRec* ColliderOfShape(const btCollisionShape* shape) {
-    if (!shape || shape->getUserIndex() == kPlaceholderTag) return nullptr;
+    if (!shape || shape->getUserIndex() == kPlaceholderTag)
+        return nullptr;
     return static_cast<const ColliderRec*>(shape->getUserPointer());
 }
 
 // Child shapes of compounds are filtered by their colliders' layers.
 bool ChildShapesMayCollide(const btCollisionShape* a, const btCollisionShape* b) {
-    if (a->getUserIndex() == kPlaceholderTag || b->getUserIndex() == kPlaceholderTag) return false;
+    if (a->getUserIndex() == kPlaceholderTag || b->getUserIndex() == kPlaceholderTag)
+        return false;
     const ColliderRec* ca = ColliderOfShape(a);
     const ColliderRec* cb = ColliderOfShape(b);
-    if (!ca || !cb || !ca->world) return true;
+    if (!ca || !cb || !ca->world)
+        return true;
     return ca->world->LayersCollide(ca->desc.layer, cb->desc.layer);
 }
 
 const ColliderRec* ColliderOfWrapper(const btCollisionObjectWrapper* w) {
-    if (const ColliderRec* c = ColliderOfShape(w->getCollisionShape())) return c;
+    if (const ColliderRec* c = ColliderOfShape(w->getCollisionShape()))
+        return c;
     const auto* r = static_cast<const ObjectRec*>(w->getCollisionObject()->getUserPointer());
     return r ? r->collider : nullptr;
 }
@@ -348,8 +373,9 @@ bool PhysicsWorld::Impl::BuildShape(ColliderRec& c, bool allowConcave) {
     c.reported = true;
     const glm::vec3 scale = glm::abs(c.desc.scale);
     if (!Finite(scale) || scale.x < kMinSize || scale.y < kMinSize || scale.z < kMinSize) {
-        if (!quiet) Log::Error("PhysicsWorld: collider {} has scale ({}, {}, {}); using at least {}", c.id, c.desc.scale.x,
-                   c.desc.scale.y, c.desc.scale.z, kMinSize);
+        if (!quiet)
+            Log::Error("PhysicsWorld: collider {} has scale ({}, {}, {}); using at least {}", c.id,
+                       c.desc.scale.x, c.desc.scale.y, c.desc.scale.z, kMinSize);
     }
     const glm::vec3 sc = glm::max(Finite(scale) ? scale : glm::vec3(1.f), glm::vec3(kMinSize));
     c.shapeOffset = Finite(s.center) ? s.center * c.desc.scale : glm::vec3(0.f);
@@ -360,8 +386,9 @@ bool PhysicsWorld::Impl::BuildShape(ColliderRec& c, bool allowConcave) {
         case ShapeType::Box: {
             glm::vec3 half = s.size * sc * 0.5f;
             if (!Finite(half) || half.x < kMinSize || half.y < kMinSize || half.z < kMinSize) {
-                if (!quiet) Log::Error("PhysicsWorld: box collider {} has size ({}, {}, {}); using at least {} m", c.id,
-                           s.size.x, s.size.y, s.size.z, 2 * kMinSize);
+                if (!quiet)
+                    Log::Error("PhysicsWorld: box collider {} has size ({}, {}, {}); using at least {} m",
+                               c.id, s.size.x, s.size.y, s.size.z, 2 * kMinSize);
                 half = glm::max(Finite(half) ? half : glm::vec3(0.5f), glm::vec3(kMinSize));
             }
             auto box = std::make_unique<btBoxShape>(ToBt(half));
@@ -373,7 +400,9 @@ bool PhysicsWorld::Impl::BuildShape(ColliderRec& c, bool allowConcave) {
         case ShapeType::Sphere: {
             float r = s.radius * std::max({sc.x, sc.y, sc.z});
             if (!(r >= kMinSize) || !std::isfinite(r)) {
-                if (!quiet) Log::Error("PhysicsWorld: sphere collider {} has radius {}; using {} m", c.id, s.radius, kMinSize);
+                if (!quiet)
+                    Log::Error("PhysicsWorld: sphere collider {} has radius {}; using {} m", c.id, s.radius,
+                               kMinSize);
                 r = kMinSize;
             }
             c.volume = 4.f / 3.f * kPi * r * r * r;
@@ -382,13 +411,17 @@ bool PhysicsWorld::Impl::BuildShape(ColliderRec& c, bool allowConcave) {
         }
         case ShapeType::Capsule: {
             const int axis = std::clamp(s.direction, 0, 2);
-            if (axis != s.direction && !quiet) Log::Error("PhysicsWorld: capsule collider {} has axis {}", c.id, s.direction);
-            const float across = axis == 0 ? std::max(sc.y, sc.z) : axis == 1 ? std::max(sc.x, sc.z)
-                                                                               : std::max(sc.x, sc.y);
+            if (axis != s.direction && !quiet)
+                Log::Error("PhysicsWorld: capsule collider {} has axis {}", c.id, s.direction);
+            const float across = axis == 0   ? std::max(sc.y, sc.z)
+                                 : axis == 1 ? std::max(sc.x, sc.z)
+                                             : std::max(sc.x, sc.y);
             float r = s.radius * across;
             float h = s.height * sc[axis];
             if (!(r >= kMinSize) || !std::isfinite(r) || !std::isfinite(h)) {
-                if (!quiet) Log::Error("PhysicsWorld: capsule collider {} has radius {}, height {}", c.id, s.radius, s.height);
+                if (!quiet)
+                    Log::Error("PhysicsWorld: capsule collider {} has radius {}, height {}", c.id, s.radius,
+                               s.height);
                 r = std::isfinite(r) ? std::max(r, kMinSize) : kMinSize;
                 h = std::isfinite(h) ? h : 2.f * r;
             }
@@ -405,7 +438,8 @@ bool PhysicsWorld::Impl::BuildShape(ColliderRec& c, bool allowConcave) {
         }
         case ShapeType::Mesh: {
             if (!s.mesh || s.mesh->vertices.empty() || s.mesh->indices.size() < 3) {
-                if (!quiet) Log::Error("PhysicsWorld: mesh collider {} has no triangles", c.id);
+                if (!quiet)
+                    Log::Error("PhysicsWorld: mesh collider {} has no triangles", c.id);
                 return false;
             }
             const auto& verts = s.mesh->vertices;
@@ -419,13 +453,15 @@ bool PhysicsWorld::Impl::BuildShape(ColliderRec& c, bool allowConcave) {
             c.volume = extent.x * extent.y * extent.z;
             const bool convex = s.convex || !allowConcave;
             if (!s.convex && !allowConcave && !quiet) {
-                Log::Error("PhysicsWorld: mesh collider {} on a dynamic body must be convex; using its convex hull",
-                           c.id);
+                Log::Error(
+                    "PhysicsWorld: mesh collider {} on a dynamic body must be convex; using its convex hull",
+                    c.id);
             }
             if (convex) {
                 auto hull = std::make_unique<btConvexHullShape>();
                 for (const glm::vec3& v : verts)
-                    if (Finite(v)) hull->addPoint(ToBt(v), false);
+                    if (Finite(v))
+                        hull->addPoint(ToBt(v), false);
                 hull->recalcLocalAabb();
                 hull->setLocalScaling(ToBt(c.desc.scale));
                 hull->setMargin(kHullMargin);
@@ -441,10 +477,12 @@ bool PhysicsWorld::Impl::BuildShape(ColliderRec& c, bool allowConcave) {
                     }
                     tris->addTriangle(ToBt(verts[idx[i]]), ToBt(verts[idx[i + 1]]), ToBt(verts[idx[i + 2]]));
                 }
-                if (skipped && !quiet) Log::Error("PhysicsWorld: mesh collider {}: {} triangles index past the vertices", c.id,
-                                        skipped);
+                if (skipped && !quiet)
+                    Log::Error("PhysicsWorld: mesh collider {}: {} triangles index past the vertices", c.id,
+                               skipped);
                 if (tris->getNumTriangles() == 0) {
-                    if (!quiet) Log::Error("PhysicsWorld: mesh collider {} has no valid triangles", c.id);
+                    if (!quiet)
+                        Log::Error("PhysicsWorld: mesh collider {} has no valid triangles", c.id);
                     return false;
                 }
                 auto bvh = std::make_unique<btBvhTriangleMeshShape>(tris.get(), true);
@@ -462,19 +500,23 @@ bool PhysicsWorld::Impl::BuildShape(ColliderRec& c, bool allowConcave) {
 }
 
 void PhysicsWorld::Impl::AddStandalone(ColliderRec& c) {
-    if (!c.object || c.inWorld) return;
+    if (!c.object || c.inWorld)
+        return;
     world->addCollisionObject(c.object.get(), -1, -1);
     c.inWorld = true;
-    if (!c.body) c.object->forceActivationState(ISLAND_SLEEPING);
+    if (!c.body)
+        c.object->forceActivationState(ISLAND_SLEEPING);
 }
 
 void PhysicsWorld::Impl::RemoveStandalone(ColliderRec& c) {
-    if (c.object && c.inWorld) world->removeCollisionObject(c.object.get());
+    if (c.object && c.inWorld)
+        world->removeCollisionObject(c.object.get());
     c.inWorld = false;
 }
 
 void PhysicsWorld::Impl::RefreshStandalone(ColliderRec& c) {
-    if (!c.inWorld) return;
+    if (!c.inWorld)
+        return;
     RemoveStandalone(c);
     AddStandalone(c);
 }
@@ -505,12 +547,14 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderRec& c) {
     c.object->setFriction(c.desc.friction);
     c.object->setRestitution(c.desc.bounciness);
     c.object->setWorldTransform(StandaloneTransform(c));
-    if (c.body) c.object->setActivationState(DISABLE_DEACTIVATION);
+    if (c.body)
+        c.object->setActivationState(DISABLE_DEACTIVATION);
 }
 
 void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyRec& b) {
     for (ColliderRec* f : b.followers) RemoveStandalone(*f);
-    if (b.inWorld) world->removeRigidBody(b.rb.get());
+    if (b.inWorld)
+        world->removeRigidBody(b.rb.get());
     b.inWorld = false;
 }
 
@@ -534,7 +578,8 @@ void PhysicsWorld::Impl::ApplyBodyFlags(BodyRec& b) {
     b.rb->setCollisionFlags(flags);
     if (b.kinematic || !b.wheels.empty()) {
         b.rb->forceActivationState(DISABLE_DEACTIVATION);
-    } else if (b.rb->getActivationState() == DISABLE_DEACTIVATION || b.rb->getActivationState() == ISLAND_SLEEPING) {
+    } else if (b.rb->getActivationState() == DISABLE_DEACTIVATION ||
+               b.rb->getActivationState() == ISLAND_SLEEPING) {
         b.rb->forceActivationState(ACTIVE_TAG);
         b.rb->setDeactivationTime(0);
     }
@@ -554,7 +599,8 @@ void PhysicsWorld::Impl::RecomputeMass(BodyRec& b) {
         autoCom += (c->desc.pose.position + r * c->shapeOffset) * c->volume;
         totalVolume += c->volume;
     }
-    if (totalVolume > 0.f) autoCom /= totalVolume;
+    if (totalVolume > 0.f)
+        autoCom /= totalVolume;
 
     glm::vec3 inertia(0.1f * b.mass);
     if (totalVolume > 0.f) {
@@ -564,7 +610,8 @@ void PhysicsWorld::Impl::RecomputeMass(BodyRec& b) {
             btVector3 local;
             c->shape->calculateLocalInertia(m, local);
             const glm::mat3 rot = glm::mat3_cast(ToGlm(ToBt(c->desc.pose.rotation)));
-            const glm::mat3 diag(glm::vec3(local.x(), 0, 0), glm::vec3(0, local.y(), 0), glm::vec3(0, 0, local.z()));
+            const glm::mat3 diag(glm::vec3(local.x(), 0, 0), glm::vec3(0, local.y(), 0),
+                                 glm::vec3(0, 0, local.z()));
             const glm::quat r = ToGlm(ToBt(c->desc.pose.rotation));
             const glm::vec3 d = c->desc.pose.position + r * c->shapeOffset - autoCom;
             tensor += rot * diag * glm::transpose(rot) +
@@ -572,7 +619,8 @@ void PhysicsWorld::Impl::RecomputeMass(BodyRec& b) {
         }
         inertia = glm::vec3(tensor[0][0], tensor[1][1], tensor[2][2]);
     }
-    if (b.inertiaOverride) inertia = *b.inertiaOverride;
+    if (b.inertiaOverride)
+        inertia = *b.inertiaOverride;
     b.inertia = glm::max(inertia, glm::vec3(1e-6f));
 
     b.com = b.comOverride ? *b.comOverride : autoCom;
@@ -591,12 +639,14 @@ void PhysicsWorld::Impl::RecomputeMass(BodyRec& b) {
     b.rb->updateInertiaTensor();
     b.rb->setLinearVelocity(lin);
     b.rb->setAngularVelocity(ang);
-    if (b.inWorld) world->updateSingleAabb(b.rb.get());
+    if (b.inWorld)
+        world->updateSingleAabb(b.rb.get());
 }
 
 void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
     RemoveBodyFromWorld(b);
-    while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
+    while (b.compound->getNumChildShapes() > 0)
+        b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
     b.children.clear();
     b.followers.clear();
     std::sort(b.attached.begin(), b.attached.end(), [](auto* x, auto* y) { return x->id < y->id; });
@@ -621,7 +671,8 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
             b.objectRec.layerBits |= LayerBit(c->desc.layer);
         }
     }
-    if (b.children.empty()) b.compound->addChildShape(btTransform::getIdentity(), b.placeholder.get());
+    if (b.children.empty())
+        b.compound->addChildShape(btTransform::getIdentity(), b.placeholder.get());
     RecomputeMass(b);
     AddBodyToWorld(b);
     SyncFollowers(b);
@@ -629,13 +680,15 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
 }
 
 void PhysicsWorld::Impl::SyncFollowers(BodyRec& b) {
-    if (b.followers.empty()) return;
+    if (b.followers.empty())
+        return;
     const btTransform body = ToBt(BodyPose(b));
     for (ColliderRec* f : b.followers) {
         const glm::quat r = ToGlm(ToBt(f->desc.pose.rotation));
         f->object->setWorldTransform(body *
                                      btTransform(ToBt(r), ToBt(f->desc.pose.position + r * f->shapeOffset)));
-        if (f->inWorld) world->updateSingleAabb(f->object.get());
+        if (f->inWorld)
+            world->updateSingleAabb(f->object.get());
     }
 }
 
@@ -648,13 +701,15 @@ void PhysicsWorld::Impl::DropPairsOf(ColliderId id) {
 
 void PhysicsWorld::Impl::RefreshAllPairs() {
     for (auto& [id, b] : bodies) {
-        if (!b->inWorld) continue;
+        if (!b->inWorld)
+            continue;
         world->removeRigidBody(b->rb.get());
         b->inWorld = false;
         AddBodyToWorld(*b);
     }
     for (auto& [id, c] : colliders)
-        if (!c->body) RefreshStandalone(*c);
+        if (!c->body)
+            RefreshStandalone(*c);
 }
 
 // Tick ------------------------------------------------------------------------------------------------
@@ -665,7 +720,8 @@ void PhysicsWorld::Impl::IntegrateBody(BodyRec& b, float dt) {
                        b.torque != glm::vec3(0.f) || b.angularImpulse != glm::vec3(0.f) ||
                        b.angularAcceleration != glm::vec3(0.f) || b.angularVelocityChange != glm::vec3(0.f);
     if (!rb.isActive()) {
-        if (!input) return;
+        if (!input)
+            return;
         rb.activate(true);
     }
     rb.updateInertiaTensor();
@@ -688,7 +744,8 @@ void PhysicsWorld::Impl::IntegrateBody(BodyRec& b, float dt) {
 }
 
 void PhysicsWorld::Impl::SolveBodyWheels(BodyRec& b, float dt, std::vector<WheelReaction>& reactions) {
-    if (b.wheels.empty()) return;
+    if (b.wheels.empty())
+        return;
     std::vector<WheelModel*> models;
     models.reserve(b.wheels.size());
     for (WheelId id : b.wheels) models.push_back(wheels.at(id).get());
@@ -711,7 +768,8 @@ void PhysicsWorld::Impl::SolveBodyWheels(BodyRec& b, float dt, std::vector<Wheel
                                WheelGroundProbe& probe) {
         own.mask = mask;
         QueryHit hit;
-        if (!RayClosest(origin, dir, length, own, hit)) return false;
+        if (!RayClosest(origin, dir, length, own, hit))
+            return false;
         probe.point = hit.point;
         probe.normal = hit.normal;
         probe.distance = hit.distance;
@@ -721,8 +779,8 @@ void PhysicsWorld::Impl::SolveBodyWheels(BodyRec& b, float dt, std::vector<Wheel
         probe.pointVelocity = glm::vec3(0.f);
         if (hit.body != kNoId) {
             const BodyRec* ground = bodies.at(hit.body).get();
-            probe.pointVelocity =
-                ToGlm(ground->rb->getVelocityInLocalPoint(ToBt(hit.point) - ground->rb->getCenterOfMassPosition()));
+            probe.pointVelocity = ToGlm(
+                ground->rb->getVelocityInLocalPoint(ToBt(hit.point) - ground->rb->getCenterOfMassPosition()));
         }
         return true;
     };
@@ -744,7 +802,8 @@ void PhysicsWorld::Impl::Step(float dt) {
         }
     }
     for (auto& [id, b] : bodies)
-        if (!b->kinematic) IntegrateBody(*b, dt);
+        if (!b->kinematic)
+            IntegrateBody(*b, dt);
 
     std::vector<WheelReaction> reactions;
     for (auto& [id, b] : bodies) {
@@ -752,7 +811,8 @@ void PhysicsWorld::Impl::Step(float dt) {
         SolveBodyWheels(*b, dt, reactions);
         for (const WheelReaction& r : reactions) {
             BodyRec* ground = FindBody(r.ground, nullptr);
-            if (!ground || ground->kinematic) continue;
+            if (!ground || ground->kinematic)
+                continue;
             ground->rb->activate(true);
             ground->rb->applyImpulse(ToBt(r.impulse), ToBt(r.point) - ground->rb->getCenterOfMassPosition());
         }
@@ -767,7 +827,8 @@ void PhysicsWorld::Impl::Step(float dt) {
 
     for (auto& [id, b] : bodies) {
         SyncFollowers(*b);
-        if (b->wheels.empty()) continue;
+        if (b->wheels.empty())
+            continue;
         const Pose pose = BodyPose(*b);
         for (WheelId w : b->wheels) WheelSolver::UpdatePose(*wheels.at(w), pose);
     }
@@ -776,9 +837,12 @@ void PhysicsWorld::Impl::Step(float dt) {
 
 const ColliderRec* PhysicsWorld::Impl::ResolvePoint(const btCollisionObject* o, int index) const {
     const auto* r = static_cast<const ObjectRec*>(o->getUserPointer());
-    if (!r) return nullptr;
-    if (r->collider) return r->collider;
-    if (!r->body || index < 0 || index >= static_cast<int>(r->body->children.size())) return nullptr;
+    if (!r)
+        return nullptr;
+    if (r->collider)
+        return r->collider;
+    if (!r->body || index < 0 || index >= static_cast<int>(r->body->children.size()))
+        return nullptr;
     return r->body->children[static_cast<std::size_t>(index)];
 }
 
@@ -790,18 +854,22 @@ void PhysicsWorld::Impl::GatherEvents() {
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
         const int n = m->getNumContacts();
-        if (n == 0) continue;
+        if (n == 0)
+            continue;
         for (int j = 0; j < n; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             const ColliderRec* c0 = ResolvePoint(m->getBody0(), pt.m_index0);
             const ColliderRec* c1 = ResolvePoint(m->getBody1(), pt.m_index1);
-            if (!c0 || !c1 || c0 == c1) continue;
+            if (!c0 || !c1 || c0 == c1)
+                continue;
             const PairKey key = MakeKey(c0->id, c1->id);
             if (c0->desc.isTrigger || c1->desc.isTrigger) {
-                if (pt.getDistance() < 0.f) overlaps.insert(key);
+                if (pt.getDistance() < 0.f)
+                    overlaps.insert(key);
                 continue;
             }
-            if (pt.getDistance() > kContactSlop) continue;
+            if (pt.getDistance() > kContactSlop)
+                continue;
             const bool swapped = c0->id != key.a;
             ContactEvent& e = touching[key];
             if (e.a == kNoId) {
@@ -841,12 +909,15 @@ void PhysicsWorld::Impl::GatherEvents() {
             } else {
                 key = prev->first;
                 nowPhysical = cur != overlaps.end() && *cur == key;
-                if (nowPhysical) ++cur;
+                if (nowPhysical)
+                    ++cur;
             }
             TriggerPairState& st = prev->second;
             const bool was = st.Inside();
-            if (st.suppressed && !nowPhysical) st.suppressed = false;
-            if (st.forced && nowPhysical) st.forced = false;
+            if (st.suppressed && !nowPhysical)
+                st.suppressed = false;
+            if (st.forced && nowPhysical)
+                st.forced = false;
             st.physical = nowPhysical;
             const bool now = st.Inside();
             const ColliderId other = st.trigger == key.a ? key.b : key.a;
@@ -901,7 +972,8 @@ void PhysicsWorld::Impl::FillHit(const ColliderRec& c, glm::vec3 point, glm::vec
                                  float distance, QueryHit& hit) const {
     const float len = glm::length(normal);
     normal = len > 1e-6f ? normal / len : -dir;
-    if (glm::dot(normal, dir) > 0.f) normal = -normal;
+    if (glm::dot(normal, dir) > 0.f)
+        normal = -normal;
     hit.collider = c.id;
     hit.body = c.body ? c.body->id : kNoId;
     hit.point = point;
@@ -918,7 +990,8 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
     btVector3 normal{0, 0, 0};
     bool hit = false;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        if (r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        if (r.m_hitFraction > m_closestHitFraction)
+            return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
         normal = normalInWorldSpace ? r.m_hitNormalLocal : shapeTransform.getBasis() * r.m_hitNormalLocal;
@@ -946,7 +1019,8 @@ struct RayWalker : btBroadphaseRayCallback {
               btScalar reach, bool nearestOnly)
         : filter(f), from(origin), dir(unitDir), length(reach), closest(nearestOnly) {
         for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_rayDirectionInverse[i] =
+                dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0 ? 1u : 0u;
         }
         m_lambda_max = reach;
@@ -954,7 +1028,8 @@ struct RayWalker : btBroadphaseRayCallback {
 
     bool process(const btBroadphaseProxy* proxy) override {
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!filter.AcceptObject(object)) return true;
+        if (!filter.AcceptObject(object))
+            return true;
         const btCollisionShape* shape = object->getCollisionShape();
         const btTransform& xf = object->getWorldTransform();
         if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
@@ -969,13 +1044,16 @@ struct RayWalker : btBroadphaseRayCallback {
         return true;
     }
 
-    void Test(btCollisionObject* object, const ColliderRec* c, const btCollisionShape& shape, const btTransform& xf) {
+    void Test(btCollisionObject* object, const ColliderRec* c, const btCollisionShape& shape,
+              const btTransform& xf) {
         const btScalar reach = closest && best.collider ? best.t : length;
         btScalar t = 0;
         btVector3 normal;
         switch (RayTestPrimitive(shape, xf, from, dir, reach, t, normal)) {
-            case RayShapeResult::Miss: return;
-            case RayShapeResult::Hit: break;
+            case RayShapeResult::Miss:
+                return;
+            case RayShapeResult::Hit:
+                break;
             case RayShapeResult::Unsupported: {
                 NearestRay ray;
                 ray.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces |
@@ -983,9 +1061,10 @@ struct RayWalker : btBroadphaseRayCallback {
                 ray.m_closestHitFraction = reach / length;
                 ray.shapeTransform = xf;
                 btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
-                                                btTransform(btQuaternion::getIdentity(), from + dir * length), object,
-                                                &shape, xf, ray);
-                if (!ray.hit) return;
+                                                btTransform(btQuaternion::getIdentity(), from + dir * length),
+                                                object, &shape, xf, ray);
+                if (!ray.hit)
+                    return;
                 t = ray.m_closestHitFraction * length;
                 normal = ray.normal;
                 break;
@@ -1010,10 +1089,12 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         // A shape the sweep starts in is not reported.
-        if (r.m_hitFraction <= 0.f) return m_closestHitFraction;
+        if (r.m_hitFraction <= 0.f)
+            return m_closestHitFraction;
         const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
         const ColliderRec* c = filter.Resolve(r.m_hitCollisionObject, index);
-        if (!c) return m_closestHitFraction;
+        if (!c)
+            return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         collider = c;
         point = ToGlm(r.m_hitPointLocal);
@@ -1028,26 +1109,32 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     const PhysicsWorld::Impl::QueryFilter& filter;
     const btCollisionObject* probe;
     std::set<ColliderId> found;
-    OverlapCollector(const PhysicsWorld::Impl::QueryFilter& f, const btCollisionObject* p) : filter(f), probe(p) {}
+    OverlapCollector(const PhysicsWorld::Impl::QueryFilter& f, const btCollisionObject* p)
+        : filter(f), probe(p) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return filter.AcceptObject(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
-        if (cp.getDistance() >= 0.f) return 0;
+        if (cp.getDistance() >= 0.f)
+            return 0;
         const btCollisionObjectWrapper* other = w0->getCollisionObject() == probe ? w1 : w0;
         const ColliderRec* c = ColliderOfWrapper(other);
-        if (!c) return 0;
-        if (!(LayerBit(c->desc.layer) & filter.mask)) return 0;
+        if (!c)
+            return 0;
+        if (!(LayerBit(c->desc.layer) & filter.mask))
+            return 0;
         found.insert(c->id);
         return 0;
     }
 };
 
 bool PrepareDirection(glm::vec3 origin, glm::vec3& dir, float& distance) {
-    if (!Finite(origin) || !Finite(dir) || !(distance > 0.f)) return false;
+    if (!Finite(origin) || !Finite(dir) || !(distance > 0.f))
+        return false;
     const float len = glm::length(dir);
-    if (!(len > 1e-6f)) return false;
+    if (!(len > 1e-6f))
+        return false;
     dir /= len;
     distance = std::min(distance, kMaxQueryDistance);
     return true;
@@ -1057,10 +1144,12 @@ bool PrepareDirection(glm::vec3 origin, glm::vec3& dir, float& distance) {
 
 bool PhysicsWorld::Impl::RayClosest(glm::vec3 origin, glm::vec3 dir, float dist, const QueryFilter& f,
                                     QueryHit& hit) const {
-    if (!PrepareDirection(origin, dir, dist)) return false;
+    if (!PrepareDirection(origin, dir, dist))
+        return false;
     RayWalker walker(f, ToBt(origin), ToBt(dir), dist, true);
     world->getBroadphase()->rayTest(ToBt(origin), ToBt(origin + dir * dist), walker);
-    if (!walker.best.collider) return false;
+    if (!walker.best.collider)
+        return false;
     const float t = walker.best.t;
     FillHit(*walker.best.collider, origin + dir * t, ToGlm(walker.best.normal), dir, t, hit);
     return true;
@@ -1068,12 +1157,14 @@ bool PhysicsWorld::Impl::RayClosest(glm::vec3 origin, glm::vec3 dir, float dist,
 
 bool PhysicsWorld::Impl::Sweep(const btConvexShape& shape, const btTransform& from, glm::vec3 dir, float dist,
                                const QueryFilter& f, QueryHit& hit) const {
-    if (!PrepareDirection(ToGlm(from.getOrigin()), dir, dist)) return false;
+    if (!PrepareDirection(ToGlm(from.getOrigin()), dir, dist))
+        return false;
     btTransform to = from;
     to.setOrigin(from.getOrigin() + ToBt(dir * dist));
     ClosestSweep cb(f);
     world->convexSweepTest(&shape, from, to, cb, 0.f);
-    if (!cb.collider) return false;
+    if (!cb.collider)
+        return false;
     FillHit(*cb.collider, cb.point, cb.normal, dir, dist * cb.m_closestHitFraction, hit);
     return true;
 }
@@ -1134,7 +1225,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
 
 void PhysicsWorld::DestroyBody(BodyId id) {
     BodyRec* b = impl_->FindBody(id, "DestroyBody");
-    if (!b) return;
+    if (!b)
+        return;
     impl_->RemoveBodyFromWorld(*b);
     const Pose pose = impl_->BodyPose(*b);
     for (ColliderRec* c : b->attached) {
@@ -1145,19 +1237,24 @@ void PhysicsWorld::DestroyBody(BodyId id) {
         c->desc.body = kNoId;
         c->body = nullptr;
         c->childIndex = -1;
-        if (!impl_->BuildShape(*c, true)) continue;
+        if (!impl_->BuildShape(*c, true))
+            continue;
         impl_->PlaceCollider(*c);
         impl_->AddStandalone(*c);
     }
     for (auto& [key, bodiesOfPair] : impl_->contactPairs) {
-        if (bodiesOfPair.first == id) bodiesOfPair.first = kNoId;
-        if (bodiesOfPair.second == id) bodiesOfPair.second = kNoId;
+        if (bodiesOfPair.first == id)
+            bodiesOfPair.first = kNoId;
+        if (bodiesOfPair.second == id)
+            bodiesOfPair.second = kNoId;
     }
     for (WheelId w : b->wheels) impl_->wheels.erase(w);
     impl_->bodies.erase(id);
 }
 
-bool PhysicsWorld::HasBody(BodyId id) const { return impl_->bodies.count(id) != 0; }
+bool PhysicsWorld::HasBody(BodyId id) const {
+    return impl_->bodies.count(id) != 0;
+}
 
 Pose PhysicsWorld::GetBodyPose(BodyId id) const {
     const BodyRec* b = impl_->FindBody(id, "GetBodyPose");
@@ -1166,14 +1263,16 @@ Pose PhysicsWorld::GetBodyPose(BodyId id) const {
 
 void PhysicsWorld::SetBodyPose(BodyId id, const Pose& pose) {
     BodyRec* b = impl_->FindBody(id, "SetBodyPose");
-    if (!b) return;
+    if (!b)
+        return;
     if (!Finite(pose.position)) {
         Log::Error("PhysicsWorld::SetBodyPose: body {} given a non-finite position", id);
         return;
     }
     b->rb->setCenterOfMassTransform(impl_->BodyTransform(*b, pose));
     b->kinematicTarget.reset();
-    if (b->inWorld) impl_->world->updateSingleAabb(b->rb.get());
+    if (b->inWorld)
+        impl_->world->updateSingleAabb(b->rb.get());
     impl_->SyncFollowers(*b);
     for (WheelId w : b->wheels) WheelSolver::UpdatePose(*impl_->wheels.at(w), impl_->BodyPose(*b));
     b->rb->activate(true);
@@ -1181,7 +1280,8 @@ void PhysicsWorld::SetBodyPose(BodyId id, const Pose& pose) {
 
 void PhysicsWorld::MoveKinematic(BodyId id, const Pose& pose) {
     BodyRec* b = impl_->FindBody(id, "MoveKinematic");
-    if (!b) return;
+    if (!b)
+        return;
     if (!Finite(pose.position)) {
         Log::Error("PhysicsWorld::MoveKinematic: body {} given a non-finite position", id);
         return;
@@ -1200,13 +1300,15 @@ glm::vec3 PhysicsWorld::GetVelocity(BodyId id) const {
 
 void PhysicsWorld::SetVelocity(BodyId id, glm::vec3 velocity) {
     BodyRec* b = impl_->FindBody(id, "SetVelocity");
-    if (!b || b->kinematic) return;
+    if (!b || b->kinematic)
+        return;
     if (!Finite(velocity)) {
         Log::Error("PhysicsWorld::SetVelocity: body {} given a non-finite velocity", id);
         return;
     }
     b->rb->setLinearVelocity(ToBt(velocity));
-    if (velocity != glm::vec3(0.f)) b->rb->activate(true);
+    if (velocity != glm::vec3(0.f))
+        b->rb->activate(true);
 }
 
 glm::vec3 PhysicsWorld::GetAngularVelocity(BodyId id) const {
@@ -1216,56 +1318,78 @@ glm::vec3 PhysicsWorld::GetAngularVelocity(BodyId id) const {
 
 void PhysicsWorld::SetAngularVelocity(BodyId id, glm::vec3 angularVelocity) {
     BodyRec* b = impl_->FindBody(id, "SetAngularVelocity");
-    if (!b || b->kinematic) return;
+    if (!b || b->kinematic)
+        return;
     if (!Finite(angularVelocity)) {
         Log::Error("PhysicsWorld::SetAngularVelocity: body {} given a non-finite value", id);
         return;
     }
     b->rb->setAngularVelocity(ToBt(angularVelocity * ToGlm(b->rb->getAngularFactor())));
-    if (angularVelocity != glm::vec3(0.f)) b->rb->activate(true);
+    if (angularVelocity != glm::vec3(0.f))
+        b->rb->activate(true);
 }
 
 glm::vec3 PhysicsWorld::GetPointVelocity(BodyId id, glm::vec3 worldPoint) const {
     const BodyRec* b = impl_->FindBody(id, "GetPointVelocity");
-    if (!b) return glm::vec3(0.f);
+    if (!b)
+        return glm::vec3(0.f);
     return ToGlm(b->rb->getVelocityInLocalPoint(ToBt(worldPoint) - b->rb->getCenterOfMassPosition()));
 }
 
 void PhysicsWorld::AddForce(BodyId id, glm::vec3 force, ForceMode mode) {
     BodyRec* b = impl_->FindBody(id, "AddForce");
-    if (!b || b->kinematic) return;
+    if (!b || b->kinematic)
+        return;
     if (!Finite(force)) {
         Log::Error("PhysicsWorld::AddForce: body {} given a non-finite force", id);
         return;
     }
     switch (mode) {
-        case ForceMode::Force: b->acceleration += force / b->mass; break;
-        case ForceMode::Acceleration: b->acceleration += force; break;
-        case ForceMode::Impulse: b->velocityChange += force / b->mass; break;
-        case ForceMode::VelocityChange: b->velocityChange += force; break;
+        case ForceMode::Force:
+            b->acceleration += force / b->mass;
+            break;
+        case ForceMode::Acceleration:
+            b->acceleration += force;
+            break;
+        case ForceMode::Impulse:
+            b->velocityChange += force / b->mass;
+            break;
+        case ForceMode::VelocityChange:
+            b->velocityChange += force;
+            break;
     }
     b->rb->activate(true);
 }
 
 void PhysicsWorld::AddTorque(BodyId id, glm::vec3 torque, ForceMode mode) {
     BodyRec* b = impl_->FindBody(id, "AddTorque");
-    if (!b || b->kinematic) return;
+    if (!b || b->kinematic)
+        return;
     if (!Finite(torque)) {
         Log::Error("PhysicsWorld::AddTorque: body {} given a non-finite torque", id);
         return;
     }
     switch (mode) {
-        case ForceMode::Force: b->torque += torque; break;
-        case ForceMode::Acceleration: b->angularAcceleration += torque; break;
-        case ForceMode::Impulse: b->angularImpulse += torque; break;
-        case ForceMode::VelocityChange: b->angularVelocityChange += torque; break;
+        case ForceMode::Force:
+            b->torque += torque;
+            break;
+        case ForceMode::Acceleration:
+            b->angularAcceleration += torque;
+            break;
+        case ForceMode::Impulse:
+            b->angularImpulse += torque;
+            break;
+        case ForceMode::VelocityChange:
+            b->angularVelocityChange += torque;
+            break;
     }
     b->rb->activate(true);
 }
 
 void PhysicsWorld::AddForceAtPosition(BodyId id, glm::vec3 force, glm::vec3 worldPoint, ForceMode mode) {
     BodyRec* b = impl_->FindBody(id, "AddForceAtPosition");
-    if (!b || b->kinematic) return;
+    if (!b || b->kinematic)
+        return;
     if (!Finite(force) || !Finite(worldPoint)) {
         Log::Error("PhysicsWorld::AddForceAtPosition: body {} given a non-finite force or point", id);
         return;
@@ -1289,7 +1413,8 @@ float PhysicsWorld::GetMass(BodyId id) const {
 
 void PhysicsWorld::SetMass(BodyId id, float mass) {
     BodyRec* b = impl_->FindBody(id, "SetMass");
-    if (!b) return;
+    if (!b)
+        return;
     if (!(mass >= kMinMass) || !std::isfinite(mass)) {
         Log::Error("PhysicsWorld::SetMass: body {} given {} kg; using {}", id, mass, kMinMass);
         mass = kMinMass;
@@ -1303,7 +1428,8 @@ float PhysicsWorld::GetDrag(BodyId id) const {
     return b ? b->drag : 0.f;
 }
 void PhysicsWorld::SetDrag(BodyId id, float drag) {
-    if (BodyRec* b = impl_->FindBody(id, "SetDrag")) b->drag = std::isfinite(drag) ? std::max(drag, 0.f) : 0.f;
+    if (BodyRec* b = impl_->FindBody(id, "SetDrag"))
+        b->drag = std::isfinite(drag) ? std::max(drag, 0.f) : 0.f;
 }
 float PhysicsWorld::GetAngularDrag(BodyId id) const {
     const BodyRec* b = impl_->FindBody(id, "GetAngularDrag");
@@ -1319,7 +1445,8 @@ bool PhysicsWorld::GetUseGravity(BodyId id) const {
 }
 void PhysicsWorld::SetUseGravity(BodyId id, bool useGravity) {
     BodyRec* b = impl_->FindBody(id, "SetUseGravity");
-    if (!b) return;
+    if (!b)
+        return;
     b->useGravity = useGravity;
     b->rb->activate(true);
 }
@@ -1330,7 +1457,8 @@ bool PhysicsWorld::IsKinematic(BodyId id) const {
 
 void PhysicsWorld::SetKinematic(BodyId id, bool kinematic) {
     BodyRec* b = impl_->FindBody(id, "SetKinematic");
-    if (!b || b->kinematic == kinematic) return;
+    if (!b || b->kinematic == kinematic)
+        return;
     b->kinematic = kinematic;
     b->kinematicTarget.reset();
     if (kinematic) {
@@ -1346,7 +1474,8 @@ std::uint32_t PhysicsWorld::GetConstraints(BodyId id) const {
 }
 void PhysicsWorld::SetConstraints(BodyId id, std::uint32_t constraints) {
     BodyRec* b = impl_->FindBody(id, "SetConstraints");
-    if (!b) return;
+    if (!b)
+        return;
     b->constraints = constraints;
     impl_->ApplyBodyFlags(*b);
     const glm::vec3 lf = ToGlm(b->rb->getLinearFactor());
@@ -1361,18 +1490,21 @@ glm::vec3 PhysicsWorld::GetCenterOfMass(BodyId id) const {
 }
 void PhysicsWorld::SetCenterOfMass(BodyId id, glm::vec3 localCenter) {
     BodyRec* b = impl_->FindBody(id, "SetCenterOfMass");
-    if (!b) return;
+    if (!b)
+        return;
     if (!Finite(localCenter)) {
         Log::Error("PhysicsWorld::SetCenterOfMass: body {} given a non-finite centre", id);
         return;
     }
-    if (b->comOverride && *b->comOverride == localCenter) return;
+    if (b->comOverride && *b->comOverride == localCenter)
+        return;
     b->comOverride = localCenter;
     impl_->RecomputeMass(*b);
 }
 void PhysicsWorld::ResetCenterOfMass(BodyId id) {
     BodyRec* b = impl_->FindBody(id, "ResetCenterOfMass");
-    if (!b) return;
+    if (!b)
+        return;
     b->comOverride.reset();
     impl_->RecomputeMass(*b);
 }
@@ -1386,9 +1518,11 @@ glm::vec3 PhysicsWorld::GetInertiaTensor(BodyId id) const {
 }
 void PhysicsWorld::SetInertiaTensor(BodyId id, glm::vec3 inertia) {
     BodyRec* b = impl_->FindBody(id, "SetInertiaTensor");
-    if (!b) return;
+    if (!b)
+        return;
     if (!Finite(inertia) || inertia.x <= 0.f || inertia.y <= 0.f || inertia.z <= 0.f) {
-        Log::Error("PhysicsWorld::SetInertiaTensor: body {} given ({}, {}, {})", id, inertia.x, inertia.y, inertia.z);
+        Log::Error("PhysicsWorld::SetInertiaTensor: body {} given ({}, {}, {})", id, inertia.x, inertia.y,
+                   inertia.z);
         return;
     }
     b->inertiaOverride = inertia;
@@ -1396,7 +1530,8 @@ void PhysicsWorld::SetInertiaTensor(BodyId id, glm::vec3 inertia) {
 }
 void PhysicsWorld::ResetInertiaTensor(BodyId id) {
     BodyRec* b = impl_->FindBody(id, "ResetInertiaTensor");
-    if (!b) return;
+    if (!b)
+        return;
     b->inertiaOverride.reset();
     impl_->RecomputeMass(*b);
 }
@@ -1406,11 +1541,13 @@ bool PhysicsWorld::IsSleeping(BodyId id) const {
     return b && !b->rb->isActive();
 }
 void PhysicsWorld::WakeUp(BodyId id) {
-    if (BodyRec* b = impl_->FindBody(id, "WakeUp")) b->rb->activate(true);
+    if (BodyRec* b = impl_->FindBody(id, "WakeUp"))
+        b->rb->activate(true);
 }
 void PhysicsWorld::Sleep(BodyId id) {
     BodyRec* b = impl_->FindBody(id, "Sleep");
-    if (!b || b->kinematic || !b->wheels.empty()) return;
+    if (!b || b->kinematic || !b->wheels.empty())
+        return;
     b->rb->setLinearVelocity(btVector3(0, 0, 0));
     b->rb->setAngularVelocity(btVector3(0, 0, 0));
     b->rb->setActivationState(ISLAND_SLEEPING);
@@ -1426,7 +1563,8 @@ ColliderId PhysicsWorld::CreateCollider(const ColliderDesc& desc) {
     BodyRec* body = nullptr;
     if (desc.body != kNoId) {
         body = impl_->FindBody(desc.body, "CreateCollider");
-        if (!body) return kNoId;
+        if (!body)
+            return kNoId;
     }
     if (desc.layer < 0 || desc.layer >= kLayerCount) {
         Log::Error("PhysicsWorld::CreateCollider: layer {} is outside 0..31", desc.layer);
@@ -1439,14 +1577,16 @@ ColliderId PhysicsWorld::CreateCollider(const ColliderDesc& desc) {
     c->body = body;
     if (body) {
         const bool concave = desc.shape.type == ShapeType::Mesh && !desc.shape.convex;
-        if (!impl_->BuildShape(*c, !concave || body->kinematic || desc.isTrigger)) return kNoId;
+        if (!impl_->BuildShape(*c, !concave || body->kinematic || desc.isTrigger))
+            return kNoId;
         ColliderRec* raw = c.get();
         impl_->colliders.emplace(c->id, std::move(c));
         body->attached.push_back(raw);
         impl_->RebuildBody(*body);
         return raw->id;
     }
-    if (!impl_->BuildShape(*c, true)) return kNoId;
+    if (!impl_->BuildShape(*c, true))
+        return kNoId;
     impl_->PlaceCollider(*c);
     impl_->AddStandalone(*c);
     const ColliderId id = c->id;
@@ -1456,7 +1596,8 @@ ColliderId PhysicsWorld::CreateCollider(const ColliderDesc& desc) {
 
 void PhysicsWorld::DestroyCollider(ColliderId id) {
     ColliderRec* c = impl_->FindCollider(id, "DestroyCollider");
-    if (!c) return;
+    if (!c)
+        return;
     impl_->DropPairsOf(id);
     impl_->RemoveStandalone(*c);
     BodyRec* body = c->body;
@@ -1467,16 +1608,19 @@ void PhysicsWorld::DestroyCollider(ColliderId id) {
     c->object.reset();
     auto owned = std::move(impl_->colliders.at(id));
     impl_->colliders.erase(id);
-    if (body) impl_->RebuildBody(*body);
+    if (body)
+        impl_->RebuildBody(*body);
 }
 
 void PhysicsWorld::UpdateCollider(ColliderId id, const ColliderDesc& desc) {
     ColliderRec* c = impl_->FindCollider(id, "UpdateCollider");
-    if (!c) return;
+    if (!c)
+        return;
     BodyRec* newBody = nullptr;
     if (desc.body != kNoId) {
         newBody = impl_->FindBody(desc.body, "UpdateCollider");
-        if (!newBody) return;
+        if (!newBody)
+            return;
     }
     if (desc.layer < 0 || desc.layer >= kLayerCount) {
         Log::Error("PhysicsWorld::UpdateCollider: layer {} is outside 0..31", desc.layer);
@@ -1486,7 +1630,8 @@ void PhysicsWorld::UpdateCollider(ColliderId id, const ColliderDesc& desc) {
     impl_->RemoveStandalone(*c);
     c->object.reset();
     BodyRec* oldBody = c->body;
-    if (oldBody) oldBody->attached.erase(std::find(oldBody->attached.begin(), oldBody->attached.end(), c));
+    if (oldBody)
+        oldBody->attached.erase(std::find(oldBody->attached.begin(), oldBody->attached.end(), c));
     const ColliderDesc previous = c->desc;
     c->desc = desc;
     c->reported = false;
@@ -1505,10 +1650,13 @@ void PhysicsWorld::UpdateCollider(ColliderId id, const ColliderDesc& desc) {
         newBody->attached.push_back(c);
         impl_->RebuildBody(*newBody);
     }
-    if (oldBody && oldBody != newBody) impl_->RebuildBody(*oldBody);
+    if (oldBody && oldBody != newBody)
+        impl_->RebuildBody(*oldBody);
 }
 
-bool PhysicsWorld::HasCollider(ColliderId id) const { return impl_->colliders.count(id) != 0; }
+bool PhysicsWorld::HasCollider(ColliderId id) const {
+    return impl_->colliders.count(id) != 0;
+}
 
 const ColliderDesc* PhysicsWorld::GetColliderDesc(ColliderId id) const {
     const ColliderRec* c = impl_->FindCollider(id, "GetColliderDesc");
@@ -1517,7 +1665,8 @@ const ColliderDesc* PhysicsWorld::GetColliderDesc(ColliderId id) const {
 
 void PhysicsWorld::SetColliderPose(ColliderId id, const Pose& pose) {
     ColliderRec* c = impl_->FindCollider(id, "SetColliderPose");
-    if (!c) return;
+    if (!c)
+        return;
     if (!Finite(pose.position)) {
         Log::Error("PhysicsWorld::SetColliderPose: collider {} given a non-finite position", id);
         return;
@@ -1525,7 +1674,8 @@ void PhysicsWorld::SetColliderPose(ColliderId id, const Pose& pose) {
     c->desc.pose = pose;
     if (c->object) {
         c->object->setWorldTransform(impl_->StandaloneTransform(*c));
-        if (c->inWorld) impl_->world->updateSingleAabb(c->object.get());
+        if (c->inWorld)
+            impl_->world->updateSingleAabb(c->object.get());
     } else if (c->body) {
         impl_->RecomputeMass(*c->body);
         c->body->rb->activate(true);
@@ -1534,12 +1684,14 @@ void PhysicsWorld::SetColliderPose(ColliderId id, const Pose& pose) {
 
 void PhysicsWorld::SetColliderLayer(ColliderId id, int layer) {
     ColliderRec* c = impl_->FindCollider(id, "SetColliderLayer");
-    if (!c) return;
+    if (!c)
+        return;
     if (layer < 0 || layer >= kLayerCount) {
         Log::Error("PhysicsWorld::SetColliderLayer: layer {} is outside 0..31", layer);
         return;
     }
-    if (c->desc.layer == layer) return;
+    if (c->desc.layer == layer)
+        return;
     c->desc.layer = layer;
     if (c->object) {
         c->objectRec.layerBits = LayerBit(layer);
@@ -1556,8 +1708,10 @@ void PhysicsWorld::SetColliderLayer(ColliderId id, int layer) {
 
 Pose PhysicsWorld::GetColliderWorldPose(ColliderId id) const {
     const ColliderRec* c = impl_->FindCollider(id, "GetColliderWorldPose");
-    if (!c) return Pose{};
-    if (!c->body) return c->desc.pose;
+    if (!c)
+        return Pose{};
+    if (!c->body)
+        return c->desc.pose;
     const Pose body = impl_->BodyPose(*c->body);
     return Pose{body.position + body.rotation * c->desc.pose.position, body.rotation * c->desc.pose.rotation};
 }
@@ -1565,7 +1719,8 @@ Pose PhysicsWorld::GetColliderWorldPose(ColliderId id) const {
 void PhysicsWorld::GetColliderBounds(ColliderId id, glm::vec3& min, glm::vec3& max) const {
     min = max = glm::vec3(0.f);
     const ColliderRec* c = impl_->FindCollider(id, "GetColliderBounds");
-    if (!c || !c->shape) return;
+    if (!c || !c->shape)
+        return;
     btTransform t;
     if (c->object) {
         t = c->object->getWorldTransform();
@@ -1585,7 +1740,8 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
         Log::Error("PhysicsWorld::SetLayerCollision: layers {} and {} must be within 0..31", a, b);
         return;
     }
-    if (GetLayerCollision(a, b) == collide) return;
+    if (GetLayerCollision(a, b) == collide)
+        return;
     auto& m = impl_->layerMasks;
     if (collide) {
         m[a] |= LayerBit(b);
@@ -1598,11 +1754,14 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
 }
 
 bool PhysicsWorld::GetLayerCollision(int a, int b) const {
-    if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
+    if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount)
+        return false;
     return impl_->LayersCollide(a, b);
 }
 
-glm::vec3 PhysicsWorld::GetGravity() const { return impl_->settings.gravity; }
+glm::vec3 PhysicsWorld::GetGravity() const {
+    return impl_->settings.gravity;
+}
 
 void PhysicsWorld::SetGravity(glm::vec3 gravity) {
     if (!Finite(gravity)) {
@@ -1611,7 +1770,8 @@ void PhysicsWorld::SetGravity(glm::vec3 gravity) {
     }
     impl_->settings.gravity = gravity;
     for (auto& [id, b] : impl_->bodies)
-        if (!b->kinematic && b->useGravity) b->rb->activate(true);
+        if (!b->kinematic && b->useGravity)
+            b->rb->activate(true);
 }
 
 // Time ---------------------------------------------------------------------------------------------------
@@ -1624,22 +1784,30 @@ void PhysicsWorld::Step(float dt) {
     impl_->Step(dt);
 }
 
-const std::vector<TriggerEvent>& PhysicsWorld::TriggerEvents() const { return impl_->triggerEvents; }
-const std::vector<ContactEvent>& PhysicsWorld::ContactEvents() const { return impl_->contactEvents; }
+const std::vector<TriggerEvent>& PhysicsWorld::TriggerEvents() const {
+    return impl_->triggerEvents;
+}
+const std::vector<ContactEvent>& PhysicsWorld::ContactEvents() const {
+    return impl_->contactEvents;
+}
 
-bool PhysicsWorld::ForceTriggerOverlap(ColliderId other, ColliderId trigger, bool inside, TriggerEvent* event) {
+bool PhysicsWorld::ForceTriggerOverlap(ColliderId other, ColliderId trigger, bool inside,
+                                       TriggerEvent* event) {
     const ColliderRec* t = impl_->FindCollider(trigger, "ForceTriggerOverlap");
     const ColliderRec* o = impl_->FindCollider(other, "ForceTriggerOverlap");
-    if (!t || !o) return false;
+    if (!t || !o)
+        return false;
     if (!t->desc.isTrigger) {
         Log::Error("PhysicsWorld::ForceTriggerOverlap: collider {} is not a trigger", trigger);
         return false;
     }
-    if (trigger == other) return false;
+    if (trigger == other)
+        return false;
     const PairKey key = MakeKey(trigger, other);
     auto it = impl_->triggerPairs.find(key);
     if (it == impl_->triggerPairs.end()) {
-        if (!inside) return false;
+        if (!inside)
+            return false;
         it = impl_->triggerPairs.emplace(key, TriggerPairState{trigger, false, false, false}).first;
     }
     TriggerPairState& st = it->second;
@@ -1649,12 +1817,16 @@ bool PhysicsWorld::ForceTriggerOverlap(ColliderId other, ColliderId trigger, boo
         st.suppressed = false;
     } else {
         st.forced = false;
-        if (st.physical) st.suppressed = true;
+        if (st.physical)
+            st.suppressed = true;
     }
     const bool now = st.Inside();
-    if (!st.physical && !st.forced && !st.suppressed) impl_->triggerPairs.erase(it);
-    if (was == now) return false;
-    if (event) *event = TriggerEvent{now ? PairPhase::Enter : PairPhase::Exit, trigger, other};
+    if (!st.physical && !st.forced && !st.suppressed)
+        impl_->triggerPairs.erase(it);
+    if (was == now)
+        return false;
+    if (event)
+        *event = TriggerEvent{now ? PairPhase::Enter : PairPhase::Exit, trigger, other};
     return true;
 }
 
@@ -1674,9 +1846,10 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
 }
 
 std::vector<QueryHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                                 std::uint32_t layerMask, QueryTriggers triggers) const {
+                                               std::uint32_t layerMask, QueryTriggers triggers) const {
     std::vector<QueryHit> out;
-    if (!PrepareDirection(origin, direction, maxDistance)) return out;
+    if (!PrepareDirection(origin, direction, maxDistance))
+        return out;
     Impl::QueryFilter f;
     f.mask = layerMask;
     f.triggers = triggers == QueryTriggers::Collide;
@@ -1688,7 +1861,8 @@ std::vector<QueryHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direc
         const float d = e.t;
         impl_->FillHit(*e.collider, origin + direction * d, ToGlm(e.normal), direction, d, hit);
         auto [it, added] = nearest.emplace(hit.collider, hit);
-        if (!added && hit.distance < it->second.distance) it->second = hit;
+        if (!added && hit.distance < it->second.distance)
+            it->second = hit;
     }
     for (auto& [id, hit] : nearest) out.push_back(hit);
     std::stable_sort(out.begin(), out.end(), [](const QueryHit& x, const QueryHit& y) {
@@ -1699,19 +1873,21 @@ std::vector<QueryHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direc
 
 bool PhysicsWorld::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
                               QueryHit& hit, std::uint32_t layerMask, QueryTriggers triggers) const {
-    if (!(radius > 0.f) || !std::isfinite(radius)) return false;
+    if (!(radius > 0.f) || !std::isfinite(radius))
+        return false;
     btSphereShape shape(radius);
     Impl::QueryFilter f;
     f.mask = layerMask;
     f.triggers = triggers == QueryTriggers::Collide;
-    return impl_->Sweep(shape, btTransform(btQuaternion::getIdentity(), ToBt(origin)), direction, maxDistance, f,
-                        hit);
+    return impl_->Sweep(shape, btTransform(btQuaternion::getIdentity(), ToBt(origin)), direction, maxDistance,
+                        f, hit);
 }
 
-bool PhysicsWorld::BoxCast(glm::vec3 center, glm::vec3 halfExtents, glm::vec3 direction, glm::quat orientation,
-                           float maxDistance, QueryHit& hit, std::uint32_t layerMask,
+bool PhysicsWorld::BoxCast(glm::vec3 center, glm::vec3 halfExtents, glm::vec3 direction,
+                           glm::quat orientation, float maxDistance, QueryHit& hit, std::uint32_t layerMask,
                            QueryTriggers triggers) const {
-    if (!Finite(halfExtents) || halfExtents.x <= 0.f || halfExtents.y <= 0.f || halfExtents.z <= 0.f) return false;
+    if (!Finite(halfExtents) || halfExtents.x <= 0.f || halfExtents.y <= 0.f || halfExtents.z <= 0.f)
+        return false;
     btBoxShape shape(ToBt(halfExtents));
     shape.setMargin(std::min(kBoxMargin, 0.2f * std::min({halfExtents.x, halfExtents.y, halfExtents.z})));
     Impl::QueryFilter f;
@@ -1723,23 +1899,26 @@ bool PhysicsWorld::BoxCast(glm::vec3 center, glm::vec3 halfExtents, glm::vec3 di
 bool PhysicsWorld::CapsuleCast(glm::vec3 point1, glm::vec3 point2, float radius, glm::vec3 direction,
                                float maxDistance, QueryHit& hit, std::uint32_t layerMask,
                                QueryTriggers triggers) const {
-    if (!(radius > 0.f) || !std::isfinite(radius) || !Finite(point1) || !Finite(point2)) return false;
+    if (!(radius > 0.f) || !std::isfinite(radius) || !Finite(point1) || !Finite(point2))
+        return false;
     const glm::vec3 axis = point2 - point1;
     const float length = glm::length(axis);
     // Bullet's capsule lies along y; turn y onto the capsule's axis.
     glm::quat turn(1.f, 0.f, 0.f, 0.f);
-    if (length > 1e-6f) turn = glm::rotation(glm::vec3(0.f, 1.f, 0.f), axis / length);
+    if (length > 1e-6f)
+        turn = glm::rotation(glm::vec3(0.f, 1.f, 0.f), axis / length);
     btCapsuleShape shape(radius, length);
     Impl::QueryFilter f;
     f.mask = layerMask;
     f.triggers = triggers == QueryTriggers::Collide;
-    return impl_->Sweep(shape, btTransform(ToBt(turn), ToBt((point1 + point2) * 0.5f)), direction, maxDistance, f,
-                        hit);
+    return impl_->Sweep(shape, btTransform(ToBt(turn), ToBt((point1 + point2) * 0.5f)), direction,
+                        maxDistance, f, hit);
 }
 
 std::vector<ColliderId> PhysicsWorld::OverlapSphere(glm::vec3 center, float radius, std::uint32_t layerMask,
                                                     QueryTriggers triggers) const {
-    if (!(radius > 0.f) || !std::isfinite(radius) || !Finite(center)) return {};
+    if (!(radius > 0.f) || !std::isfinite(radius) || !Finite(center))
+        return {};
     btSphereShape shape(radius);
     Impl::QueryFilter f;
     f.mask = layerMask;
@@ -1747,8 +1926,9 @@ std::vector<ColliderId> PhysicsWorld::OverlapSphere(glm::vec3 center, float radi
     return impl_->Overlap(shape, btTransform(btQuaternion::getIdentity(), ToBt(center)), f);
 }
 
-std::vector<ColliderId> PhysicsWorld::OverlapBox(glm::vec3 center, glm::vec3 halfExtents, glm::quat orientation,
-                                                 std::uint32_t layerMask, QueryTriggers triggers) const {
+std::vector<ColliderId> PhysicsWorld::OverlapBox(glm::vec3 center, glm::vec3 halfExtents,
+                                                 glm::quat orientation, std::uint32_t layerMask,
+                                                 QueryTriggers triggers) const {
     if (!Finite(halfExtents) || halfExtents.x <= 0.f || halfExtents.y <= 0.f || halfExtents.z <= 0.f ||
         !Finite(center))
         return {};
@@ -1764,7 +1944,8 @@ std::vector<ColliderId> PhysicsWorld::OverlapBox(glm::vec3 center, glm::vec3 hal
 
 WheelId PhysicsWorld::CreateWheel(BodyId body, const WheelSettings& settings) {
     BodyRec* b = impl_->FindBody(body, "CreateWheel");
-    if (!b) return kNoId;
+    if (!b)
+        return kNoId;
     std::unique_ptr<WheelModel> wheel(new WheelModel(body));
     wheel->settings = settings;
     wheel->centerDrop_ = std::max(settings.suspensionDistance, 0.f);
@@ -1826,7 +2007,11 @@ std::uint64_t PhysicsWorld::StateHash() const {
     return h;
 }
 
-std::size_t PhysicsWorld::BodyCount() const { return impl_->bodies.size(); }
-std::size_t PhysicsWorld::ColliderCount() const { return impl_->colliders.size(); }
+std::size_t PhysicsWorld::BodyCount() const {
+    return impl_->bodies.size();
+}
+std::size_t PhysicsWorld::ColliderCount() const {
+    return impl_->colliders.size();
+}
 
 }  // namespace engine

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "platform/physics/physics_types.hpp"
@@ -66,7 +65,8 @@ public:
 
     /// Forces act at the next tick (see ForceMode). Dynamic bodies only; they wake up.
     void AddForce(BodyId id, glm::vec3 force, ForceMode mode = ForceMode::Force);
-    void AddForceAtPosition(BodyId id, glm::vec3 force, glm::vec3 worldPoint, ForceMode mode = ForceMode::Force);
+    void AddForceAtPosition(BodyId id, glm::vec3 force, glm::vec3 worldPoint,
+                            ForceMode mode = ForceMode::Force);
     /// Torque in N·m (or the matching unit of `mode`), world axes.
     void AddTorque(BodyId id, glm::vec3 torque, ForceMode mode = ForceMode::Force);
 
@@ -143,7 +143,8 @@ public:
     /// Stay until a matching call with false or until the colliders really overlap and then part.
     /// Outside: no Enter follows while they still overlap. Returns true when this changed the state;
     /// the matching event is returned in `event` (it is not added to TriggerEvents).
-    bool ForceTriggerOverlap(ColliderId other, ColliderId trigger, bool inside, TriggerEvent* event = nullptr);
+    bool ForceTriggerOverlap(ColliderId other, ColliderId trigger, bool inside,
+                             TriggerEvent* event = nullptr);
     /// True while the pair counts as overlapping (for a trigger pair).
     [[nodiscard]] bool IsTriggerOverlapping(ColliderId a, ColliderId b) const;
 
@@ -158,15 +159,16 @@ public:
                                QueryTriggers triggers = QueryTriggers::Ignore) const;
     /// Every hit of the ray, nearest first (ties by collider id).
     [[nodiscard]] std::vector<QueryHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                                     std::uint32_t layerMask = kAllLayers,
-                                                     QueryTriggers triggers = QueryTriggers::Ignore) const;
+                                                   std::uint32_t layerMask = kAllLayers,
+                                                   QueryTriggers triggers = QueryTriggers::Ignore) const;
     /// Sweeps a sphere of `radius` from `origin`; `distance` is how far its centre travelled.
     [[nodiscard]] bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
                                   QueryHit& hit, std::uint32_t layerMask = kAllLayers,
                                   QueryTriggers triggers = QueryTriggers::Ignore) const;
     /// Sweeps a box of `halfExtents`, turned by `orientation`, from `center`.
-    [[nodiscard]] bool BoxCast(glm::vec3 center, glm::vec3 halfExtents, glm::vec3 direction, glm::quat orientation,
-                               float maxDistance, QueryHit& hit, std::uint32_t layerMask = kAllLayers,
+    [[nodiscard]] bool BoxCast(glm::vec3 center, glm::vec3 halfExtents, glm::vec3 direction,
+                               glm::quat orientation, float maxDistance, QueryHit& hit,
+                               std::uint32_t layerMask = kAllLayers,
                                QueryTriggers triggers = QueryTriggers::Ignore) const;
     /// Sweeps a capsule whose cap centres are `point1` and `point2`.
     [[nodiscard]] bool CapsuleCast(glm::vec3 point1, glm::vec3 point2, float radius, glm::vec3 direction,
@@ -177,7 +179,8 @@ public:
                                                         std::uint32_t layerMask = kAllLayers,
                                                         QueryTriggers triggers = QueryTriggers::Ignore) const;
     /// Colliders overlapping the box, by id.
-    [[nodiscard]] std::vector<ColliderId> OverlapBox(glm::vec3 center, glm::vec3 halfExtents, glm::quat orientation,
+    [[nodiscard]] std::vector<ColliderId> OverlapBox(glm::vec3 center, glm::vec3 halfExtents,
+                                                     glm::quat orientation,
                                                      std::uint32_t layerMask = kAllLayers,
                                                      QueryTriggers triggers = QueryTriggers::Ignore) const;
 

@@ -16,7 +16,8 @@ bool RayBox(const btVector3& o, const btVector3& d, const btVector3& half, btSca
     btScalar side = 0;
     for (int i = 0; i < 3; ++i) {
         if (std::fabs(d[i]) < btScalar(1e-12)) {
-            if (o[i] < -half[i] || o[i] > half[i]) return false;
+            if (o[i] < -half[i] || o[i] > half[i])
+                return false;
             continue;
         }
         btScalar t1 = (-half[i] - o[i]) / d[i];
@@ -32,34 +33,41 @@ bool RayBox(const btVector3& o, const btVector3& d, const btVector3& half, btSca
             side = s;
         }
         tmax = std::min(tmax, t2);
-        if (tmin > tmax) return false;
+        if (tmin > tmax)
+            return false;
     }
-    if (axis < 0 || tmin < 0 || tmin > maxT) return false;
+    if (axis < 0 || tmin < 0 || tmin > maxT)
+        return false;
     t = tmin;
     normal = btVector3(0, 0, 0);
     normal[axis] = side;
     return true;
 }
 
-bool RaySphere(const btVector3& o, const btVector3& d, btScalar r, btScalar maxT, btScalar& t, btVector3& normal) {
+bool RaySphere(const btVector3& o, const btVector3& d, btScalar r, btScalar maxT, btScalar& t,
+               btVector3& normal) {
     const btScalar c = o.length2() - r * r;
-    if (c <= 0) return false;
+    if (c <= 0)
+        return false;
     const btScalar b = o.dot(d);
     const btScalar disc = b * b - c;
-    if (disc < 0) return false;
+    if (disc < 0)
+        return false;
     const btScalar hit = -b - std::sqrt(disc);
-    if (hit < 0 || hit > maxT) return false;
+    if (hit < 0 || hit > maxT)
+        return false;
     t = hit;
     normal = (o + d * hit) / r;
     return true;
 }
 
-bool RayCapsule(const btVector3& o, const btVector3& d, int up, btScalar r, btScalar halfHeight, btScalar maxT,
-                btScalar& t, btVector3& normal) {
+bool RayCapsule(const btVector3& o, const btVector3& d, int up, btScalar r, btScalar halfHeight,
+                btScalar maxT, btScalar& t, btVector3& normal) {
     // Inside when the origin is within r of the capsule's core segment.
     btVector3 core(0, 0, 0);
     core[up] = std::clamp(o[up], -halfHeight, halfHeight);
-    if ((o - core).length2() <= r * r) return false;
+    if ((o - core).length2() <= r * r)
+        return false;
 
     bool found = false;
     btScalar best = maxT;
@@ -95,7 +103,8 @@ bool RayCapsule(const btVector3& o, const btVector3& d, int up, btScalar r, btSc
             found = true;
         }
     }
-    if (!found) return false;
+    if (!found)
+        return false;
     t = best;
     return true;
 }
@@ -117,13 +126,15 @@ RayShapeResult RayTestPrimitive(const btCollisionShape& shape, const btTransform
             break;
         case CAPSULE_SHAPE_PROXYTYPE: {
             const auto& capsule = static_cast<const btCapsuleShape&>(shape);
-            hit = RayCapsule(o, d, capsule.getUpAxis(), capsule.getRadius(), capsule.getHalfHeight(), maxT, t, n);
+            hit = RayCapsule(o, d, capsule.getUpAxis(), capsule.getRadius(), capsule.getHalfHeight(), maxT, t,
+                             n);
             break;
         }
         default:
             return RayShapeResult::Unsupported;
     }
-    if (!hit) return RayShapeResult::Miss;
+    if (!hit)
+        return RayShapeResult::Miss;
     normal = xf.getBasis() * n;
     return RayShapeResult::Hit;
 }

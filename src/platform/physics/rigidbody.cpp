@@ -5,8 +5,19 @@
 
 namespace engine {
 
+GANGCITY_DESCRIBE(Rigidbody, Behaviour) {
+    t.Field("mass", &Rigidbody::mass)
+        .Field("drag", &Rigidbody::drag)
+        .Field("angularDrag", &Rigidbody::angularDrag);
+    t.Field("useGravity", &Rigidbody::useGravity).Field("isKinematic", &Rigidbody::isKinematic);
+    t.Op("IsSleeping", &Rigidbody::IsSleeping)
+        .Op("WakeUp", &Rigidbody::WakeUp)
+        .Op("Sleep", &Rigidbody::Sleep);
+}
+
 PhysicsWorld* Rigidbody::World() const {
-    if (id_ == kNoId) return nullptr;
+    if (id_ == kNoId)
+        return nullptr;
     PhysicsSystem* system = PhysicsSystem::Find();
     return system ? &system->world() : nullptr;
 }
@@ -96,12 +107,14 @@ glm::vec3 Rigidbody::centerOfMass() const {
 
 void Rigidbody::SetCenterOfMass(glm::vec3 local) {
     centerOfMass_ = local;
-    if (PhysicsWorld* w = World()) w->SetCenterOfMass(id_, local);
+    if (PhysicsWorld* w = World())
+        w->SetCenterOfMass(id_, local);
 }
 
 void Rigidbody::ResetCenterOfMass() {
     centerOfMass_.reset();
-    if (PhysicsWorld* w = World()) w->ResetCenterOfMass(id_);
+    if (PhysicsWorld* w = World())
+        w->ResetCenterOfMass(id_);
 }
 
 glm::vec3 Rigidbody::worldCenterOfMass() const {
@@ -145,23 +158,28 @@ void Rigidbody::MoveRotation(glm::quat r) {
 }
 
 void Rigidbody::AddForce(glm::vec3 force, ForceMode mode) {
-    if (PhysicsWorld* w = World()) w->AddForce(id_, force, mode);
+    if (PhysicsWorld* w = World())
+        w->AddForce(id_, force, mode);
 }
 
 void Rigidbody::AddRelativeForce(glm::vec3 force, ForceMode mode) {
-    if (PhysicsWorld* w = World()) w->AddForce(id_, w->GetBodyPose(id_).rotation * force, mode);
+    if (PhysicsWorld* w = World())
+        w->AddForce(id_, w->GetBodyPose(id_).rotation * force, mode);
 }
 
 void Rigidbody::AddForceAtPosition(glm::vec3 force, glm::vec3 worldPoint, ForceMode mode) {
-    if (PhysicsWorld* w = World()) w->AddForceAtPosition(id_, force, worldPoint, mode);
+    if (PhysicsWorld* w = World())
+        w->AddForceAtPosition(id_, force, worldPoint, mode);
 }
 
 void Rigidbody::AddTorque(glm::vec3 torque, ForceMode mode) {
-    if (PhysicsWorld* w = World()) w->AddTorque(id_, torque, mode);
+    if (PhysicsWorld* w = World())
+        w->AddTorque(id_, torque, mode);
 }
 
 void Rigidbody::AddRelativeTorque(glm::vec3 torque, ForceMode mode) {
-    if (PhysicsWorld* w = World()) w->AddTorque(id_, w->GetBodyPose(id_).rotation * torque, mode);
+    if (PhysicsWorld* w = World())
+        w->AddTorque(id_, w->GetBodyPose(id_).rotation * torque, mode);
 }
 
 glm::vec3 Rigidbody::GetPointVelocity(glm::vec3 worldPoint) const {
@@ -175,17 +193,22 @@ bool Rigidbody::IsSleeping() const {
 }
 
 void Rigidbody::WakeUp() {
-    if (PhysicsWorld* w = World()) w->WakeUp(id_);
+    if (PhysicsWorld* w = World())
+        w->WakeUp(id_);
 }
 
 void Rigidbody::Sleep() {
-    if (PhysicsWorld* w = World()) w->Sleep(id_);
+    if (PhysicsWorld* w = World())
+        w->Sleep(id_);
 }
 
-void Rigidbody::OnEnable() { PhysicsSystem::Current().Register(*this); }
+void Rigidbody::OnEnable() {
+    PhysicsSystem::Current().Register(*this);
+}
 
 void Rigidbody::OnDisable() {
-    if (PhysicsSystem* system = PhysicsSystem::Find()) system->Unregister(*this);
+    if (PhysicsSystem* system = PhysicsSystem::Find())
+        system->Unregister(*this);
 }
 
 }  // namespace engine

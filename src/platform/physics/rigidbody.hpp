@@ -8,6 +8,7 @@
 
 #include "platform/behaviour.hpp"
 #include "platform/physics/physics_types.hpp"
+#include "platform/reflect.hpp"
 
 namespace engine {
 
@@ -21,9 +22,9 @@ class PhysicsSystem;
 /// The settings below may be written at any time; the world takes them at the next physics tick, or at
 /// once through the matching setter. Velocities and forces act on the world directly.
 class Rigidbody : public Behaviour {
-public:
-    float mass = 1.f;           ///< kg
-    float drag = 0.f;           ///< velocity *= 1 / (1 + drag·dt) each tick
+    GANGCITY_TYPE(Rigidbody)
+    float mass = 1.f;  ///< kg
+    float drag = 0.f;  ///< velocity *= 1 / (1 + drag·dt) each tick
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;
@@ -84,7 +85,9 @@ private:
         bool useGravity, isKinematic;
         std::uint32_t constraints;
     };
-    [[nodiscard]] Applied Settings() const { return {mass, drag, angularDrag, useGravity, isKinematic, constraints}; }
+    [[nodiscard]] Applied Settings() const {
+        return {mass, drag, angularDrag, useGravity, isKinematic, constraints};
+    }
     [[nodiscard]] class PhysicsWorld* World() const;
 
     BodyId id_ = kNoId;

@@ -6,10 +6,20 @@
 
 namespace engine {
 
+GANGCITY_DESCRIBE(WheelCollider, Behaviour) {
+    t.Field("radius", &WheelCollider::radius).Field("mass", &WheelCollider::mass);
+    t.Field("suspensionDistance", &WheelCollider::suspensionDistance);
+    t.Field("wheelDampingRate", &WheelCollider::wheelDampingRate);
+    t.Field("motorTorque", &WheelCollider::motorTorque).Field("brakeTorque", &WheelCollider::brakeTorque);
+    t.Field("steerAngle", &WheelCollider::steerAngle);
+    t.Op("rpm", &WheelCollider::rpm).Op("isGrounded", &WheelCollider::isGrounded);
+}
+
 namespace {
 
 const WheelModel* ModelOf(WheelId id) {
-    if (id == kNoId) return nullptr;
+    if (id == kNoId)
+        return nullptr;
     PhysicsSystem* system = PhysicsSystem::Find();
     return system ? system->world().Wheel(id) : nullptr;
 }
@@ -29,7 +39,8 @@ bool WheelCollider::isGrounded() const {
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
     const WheelModel* m = ModelOf(id_);
     WheelContact contact;
-    if (!m || !m->GetGroundHit(contact)) return false;
+    if (!m || !m->GetGroundHit(contact))
+        return false;
     hit.point = contact.point;
     hit.normal = contact.normal;
     hit.forwardDir = contact.forwardDir;
@@ -51,10 +62,13 @@ void WheelCollider::GetWorldPose(glm::vec3& position, glm::quat& rotation) const
     position = transform().TransformPoint(center) - rotation * glm::vec3(0.f, suspensionDistance, 0.f);
 }
 
-void WheelCollider::OnEnable() { PhysicsSystem::Current().Register(*this); }
+void WheelCollider::OnEnable() {
+    PhysicsSystem::Current().Register(*this);
+}
 
 void WheelCollider::OnDisable() {
-    if (PhysicsSystem* system = PhysicsSystem::Find()) system->Unregister(*this);
+    if (PhysicsSystem* system = PhysicsSystem::Find())
+        system->Unregister(*this);
 }
 
 }  // namespace engine

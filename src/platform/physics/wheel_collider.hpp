@@ -6,6 +6,7 @@
 #include "platform/behaviour.hpp"
 #include "platform/physics/friction_curve.hpp"
 #include "platform/physics/physics_types.hpp"
+#include "platform/reflect.hpp"
 
 namespace engine {
 
@@ -27,9 +28,9 @@ struct WheelHit {
     glm::vec3 normal{0.f};
     glm::vec3 forwardDir{0.f};
     glm::vec3 sidewaysDir{0.f};
-    float force = 0.f;         ///< suspension force, N
-    float forwardSlip = 0.f;   ///< m/s of sliding along forwardDir
-    float sidewaysSlip = 0.f;  ///< m/s of sliding along sidewaysDir
+    float force = 0.f;             ///< suspension force, N
+    float forwardSlip = 0.f;       ///< m/s of sliding along forwardDir
+    float sidewaysSlip = 0.f;      ///< m/s of sliding along sidewaysDir
     Collider* collider = nullptr;  ///< the ground; valid during the frame only
 };
 
@@ -37,7 +38,7 @@ struct WheelHit {
 /// (see WheelModel). The wheel's suspension hangs from this object's position (plus `center`) along
 /// its −y axis and it rolls along its +z axis. Fields are read every physics tick, after FixedUpdate.
 class WheelCollider : public Behaviour {
-public:
+    GANGCITY_TYPE(WheelCollider)
     glm::vec3 center{0.f};            ///< offset of the suspension top in this object's frame
     float radius = 0.5f;              ///< m
     float mass = 20.f;                ///< kg

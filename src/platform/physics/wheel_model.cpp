@@ -19,7 +19,9 @@ constexpr float kStickSpeed = 1.f;
 constexpr float kBumpStopBias = 0.2f;
 constexpr float kBumpStopMaxSpeed = 2.f;
 
-glm::vec3 Rotate(const glm::quat& q, glm::vec3 v) { return q * v; }
+glm::vec3 Rotate(const glm::quat& q, glm::vec3 v) {
+    return q * v;
+}
 
 float WheelInertia(const WheelSettings& s) {
     const float r = std::max(s.radius, kMinRadius);
@@ -49,16 +51,23 @@ struct Work {
     glm::vec3 normalImpulse{0.f};
 };
 
-float StickWeight(float slidingSpeed) { return std::clamp(1.f - slidingSpeed / kStickSpeed, 0.f, 1.f); }
+float StickWeight(float slidingSpeed) {
+    return std::clamp(1.f - slidingSpeed / kStickSpeed, 0.f, 1.f);
+}
 
 }  // namespace
 
-float WheelModel::rpm() const { return omega_ * 60.f / kTwoPi; }
+float WheelModel::rpm() const {
+    return omega_ * 60.f / kTwoPi;
+}
 
-float WheelModel::inertia() const { return WheelInertia(settings); }
+float WheelModel::inertia() const {
+    return WheelInertia(settings);
+}
 
 bool WheelModel::GetGroundHit(WheelContact& hit) const {
-    if (!grounded_) return false;
+    if (!grounded_)
+        return false;
     hit = hit_;
     return true;
 }
@@ -72,15 +81,17 @@ void WheelSolver::UpdatePose(WheelModel& wheel, const Pose& bodyPose) {
     const WheelSettings& s = wheel.settings;
     const glm::quat frame = bodyPose.rotation * s.localRotation;
     const glm::vec3 up = Rotate(frame, {0.f, 1.f, 0.f});
-    wheel.worldPosition_ = bodyPose.position + Rotate(bodyPose.rotation, s.localPosition) - up * wheel.centerDrop_;
+    wheel.worldPosition_ =
+        bodyPose.position + Rotate(bodyPose.rotation, s.localPosition) - up * wheel.centerDrop_;
     const glm::quat steer = glm::angleAxis(glm::radians(wheel.steerAngle), glm::vec3(0.f, 1.f, 0.f));
     const glm::quat spin = glm::angleAxis(wheel.spin_, glm::vec3(1.f, 0.f, 0.f));
     wheel.worldRotation_ = frame * steer * spin;
 }
 
-void WheelSolver::Solve(std::span<WheelModel* const> wheels, WheelBodyState& body, float dt, const WheelCast& cast,
-                        int iterations, std::vector<WheelReaction>& reactions) {
-    if (dt <= 0.f || wheels.empty()) return;
+void WheelSolver::Solve(std::span<WheelModel* const> wheels, WheelBodyState& body, float dt,
+                        const WheelCast& cast, int iterations, std::vector<WheelReaction>& reactions) {
+    if (dt <= 0.f || wheels.empty())
+        return;
     std::vector<Work> work(wheels.size());
 
     // Suspension first, for every wheel, so the tyres below all see the body as the springs leave it.
@@ -92,9 +103,10 @@ void WheelSolver::Solve(std::span<WheelModel* const> wheels, WheelBodyState& bod
 
         if (!wheel.warned_ && (s.radius < kMinRadius || s.mass < kMinMass || s.suspensionDistance < 0.f ||
                                s.spring < 0.f || s.damper < 0.f || !std::isfinite(s.radius))) {
-            Log::Error("WheelModel: radius {} m, mass {} kg, suspension {} m, spring {}, damper {} out of range; "
-                       "using the nearest valid values",
-                       s.radius, s.mass, s.suspensionDistance, s.spring, s.damper);
+            Log::Error(
+                "WheelModel: radius {} m, mass {} kg, suspension {} m, spring {}, damper {} out of range; "
+                "using the nearest valid values",
+                s.radius, s.mass, s.suspensionDistance, s.spring, s.damper);
             wheel.warned_ = true;
         }
         const float radius = std::isfinite(s.radius) ? std::max(s.radius, kMinRadius) : kMinRadius;
@@ -124,7 +136,8 @@ void WheelSolver::Solve(std::span<WheelModel* const> wheels, WheelBodyState& bod
         wheel.wasGrounded_ = hit;
         wheel.compression_ = 0.f;
         wheel.centerDrop_ = travel;
-        if (!hit) continue;
+        if (!hit)
+            continue;
 
         const float rawCompression = length - probe.distance;
         const float compression = std::clamp(rawCompression, 0.f, travel);
@@ -172,7 +185,8 @@ void WheelSolver::Solve(std::span<WheelModel* const> wheels, WheelBodyState& bod
 
     // Tyre directions and friction limits from the slip each tyre would have without friction this tick.
     for (Work& w : work) {
-        if (!w.grounded) continue;
+        if (!w.grounded)
+            continue;
         WheelModel& wheel = *w.wheel;
         const WheelSettings& s = wheel.settings;
         const glm::vec3 normal = wheel.hit_.normal;
@@ -216,8 +230,10 @@ void WheelSolver::Solve(std::span<WheelModel* const> wheels, WheelBodyState& bod
         for (Work& w : work) {
             WheelModel& wheel = *w.wheel;
             auto brakeAlone = [&] {
-                if (w.capBrake <= 0.f) return;
-                const float wanted = std::clamp(w.accBrake - wheel.omega_ * w.inertia, -w.capBrake, w.capBrake);
+                if (w.capBrake <= 0.f)
+                    return;
+                const float wanted =
+                    std::clamp(w.accBrake - wheel.omega_ * w.inertia, -w.capBrake, w.capBrake);
                 wheel.omega_ += (wanted - w.accBrake) / w.inertia;
                 w.accBrake = wanted;
             };
@@ -233,7 +249,8 @@ void WheelSolver::Solve(std::span<WheelModel* const> wheels, WheelBodyState& bod
             bool held = false;
             if (w.capBrake > 0.f && w.kForward > 1e-9f) {
                 // The brake holds the wheel still while the tyre stops the contact patch, if it can.
-                const float lambda = std::clamp(w.accForward - along / w.kForward, -w.capForward, w.capForward);
+                const float lambda =
+                    std::clamp(w.accForward - along / w.kForward, -w.capForward, w.capForward);
                 const float delta = lambda - w.accForward;
                 const float omegaAfter = wheel.omega_ - delta * w.radius / w.inertia;
                 const float brake = w.accBrake - omegaAfter * w.inertia;

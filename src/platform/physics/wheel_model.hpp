@@ -35,29 +35,31 @@ struct WheelSettings {
 
 /// Where and how hard a grounded wheel touches the ground, as of the last tick.
 struct WheelContact {
-    glm::vec3 point{0.f};          ///< contact point, world
-    glm::vec3 normal{0.f};         ///< ground normal, world
-    glm::vec3 forwardDir{0.f};     ///< rolling direction in the ground plane
-    glm::vec3 sidewaysDir{0.f};    ///< towards the wheel's +x in the ground plane
-    float force = 0.f;             ///< suspension force, N (the tyre's load)
-    float forwardSlip = 0.f;       ///< rim speed minus ground speed along forwardDir, m/s
-    float sidewaysSlip = 0.f;      ///< ground speed along sidewaysDir, m/s
+    glm::vec3 point{0.f};        ///< contact point, world
+    glm::vec3 normal{0.f};       ///< ground normal, world
+    glm::vec3 forwardDir{0.f};   ///< rolling direction in the ground plane
+    glm::vec3 sidewaysDir{0.f};  ///< towards the wheel's +x in the ground plane
+    float force = 0.f;           ///< suspension force, N (the tyre's load)
+    float forwardSlip = 0.f;     ///< rim speed minus ground speed along forwardDir after the solve, m/s
+    float sidewaysSlip = 0.f;    ///< ground speed along sidewaysDir after the solve, m/s
     ColliderId collider = kNoId;
-    BodyId body = kNoId;           ///< the ground's body, kNoId for static ground
-    void* user = nullptr;          ///< the ground collider's `user`
+    BodyId body = kNoId;   ///< the ground's body, kNoId for static ground
+    void* user = nullptr;  ///< the ground collider's `user`
 };
 
 /// One wheel on a rigid body: a ray suspension with spring and damper, a spinning wheel driven by
 /// motor and brake torque, and a tyre whose forward and sideways forces follow friction curves.
 ///
 /// Each tick (after the body's forces, before the contact solve) the suspension ray is cast along the
-/// wheel's −y from `localPosition`, `suspensionDistance + radius` long. A hit gives the spring and
-/// damper force, which pushes the body up along the suspension and is the tyre's load. The tyre then
-/// acts as friction between contact patch and ground, limited by the curves at the tick's slip: it
-/// never pushes harder than would stop the sliding within the tick, and below about 1 m/s of sliding
-/// it holds up to the curve's peak, so a braked car stands still on a slope. The wheel's spin follows
-/// motor torque, brake torque (which can hold it locked) and the tyre's reaction, with an inertia of
-/// 0.5·mass·radius².
+/// wheel's −y from `localPosition`, `suspensionDistance + radius` long. A hit gives the spring force
+/// and the damper force (from how fast the suspension moved since the last tick); the ground pushes the
+/// body with their sum along its normal, and that sum is the tyre's load. A bottomed-out suspension
+/// acts as a hard stop. The tyre then acts as friction between contact patch and ground, limited by
+/// the curves at the slip the tick would have without it: it never pushes harder than would stop the
+/// sliding within the tick, and below about 1 m/s of sliding it holds up to the curve's peak, so a
+/// braked car stands still on a slope. Forward and sideways forces share the grip (an ellipse through
+/// both curves' peaks). The wheel's spin follows motor torque, brake torque (which can hold it locked)
+/// and the tyre's reaction, with an inertia of 0.5·mass·radius².
 ///
 /// Owned by its PhysicsWorld; the world's `Wheel(id)` pointer stays valid until DestroyWheel.
 class WheelModel {
@@ -94,10 +96,10 @@ private:
 
     BodyId body_;
     float omega_ = 0.f;
-    float spin_ = 0.f;          // radians, wrapped
+    float spin_ = 0.f;  // radians, wrapped
     bool grounded_ = false;
     float compression_ = 0.f;
-    float centerDrop_ = 0.f;    // distance of the wheel's centre below the suspension top
+    float centerDrop_ = 0.f;       // distance of the wheel's centre below the suspension top
     float lastCompression_ = 0.f;  // unclamped, for the damper
     bool wasGrounded_ = false;
     WheelContact hit_;

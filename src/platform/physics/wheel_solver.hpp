@@ -32,7 +32,8 @@ struct WheelBodyState {
     /// 1 / effective mass of the body at `p` along the unit direction `d`.
     [[nodiscard]] float InverseEffectiveMass(glm::vec3 d, glm::vec3 p) const {
         const glm::vec3 rn = glm::cross(p - centerOfMass, d);
-        return inverseMass * glm::dot(d * linearFactor, d) + glm::dot(rn, angularFactor * (inverseInertia * rn));
+        return inverseMass * glm::dot(d * linearFactor, d) +
+               glm::dot(rn, angularFactor * (inverseInertia * rn));
     }
 };
 
@@ -49,8 +50,8 @@ struct WheelGroundProbe {
 
 /// Casts a suspension ray; returns true and fills the probe on a hit. Must skip the wheels' own body
 /// and triggers.
-using WheelCast =
-    std::function<bool(glm::vec3 origin, glm::vec3 direction, float length, std::uint32_t mask, WheelGroundProbe&)>;
+using WheelCast = std::function<bool(glm::vec3 origin, glm::vec3 direction, float length, std::uint32_t mask,
+                                     WheelGroundProbe&)>;
 
 /// The equal and opposite push a wheel gives the body it stands on.
 struct WheelReaction {
@@ -65,8 +66,8 @@ class WheelSolver {
 public:
     /// Casts, applies suspension and tyre impulses to `body` and advances the wheels' spin over `dt`
     /// seconds. `iterations` rounds of the tyre solve; reactions on ground bodies are appended.
-    static void Solve(std::span<WheelModel* const> wheels, WheelBodyState& body, float dt, const WheelCast& cast,
-                      int iterations, std::vector<WheelReaction>& reactions);
+    static void Solve(std::span<WheelModel* const> wheels, WheelBodyState& body, float dt,
+                      const WheelCast& cast, int iterations, std::vector<WheelReaction>& reactions);
 
     /// Recomputes the wheel's world pose from its body's pose after the body moved.
     static void UpdatePose(WheelModel& wheel, const Pose& bodyPose);

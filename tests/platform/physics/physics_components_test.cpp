@@ -15,6 +15,7 @@
 #include "platform/physics/physics_system.hpp"
 #include "platform/physics/rigidbody.hpp"
 #include "platform/physics/wheel_collider.hpp"
+#include "platform/reflect.hpp"
 
 namespace engine::test {
 namespace {
@@ -179,7 +180,8 @@ TEST_F(Components, QueriesHonourLayerMasksAndSkipTriggers) {
     ASSERT_TRUE(Physics::Raycast({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, hit, Physics::kInfinity, 1u << 10));
     EXPECT_EQ(hit.gameObject(), &far);
     EXPECT_FALSE(Physics::Raycast({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, hit, Physics::kInfinity, 1u << 11));
-    ASSERT_TRUE(Physics::Raycast({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, hit, Physics::kInfinity, kAllLayers, true));
+    ASSERT_TRUE(
+        Physics::Raycast({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, hit, Physics::kInfinity, kAllLayers, true));
     EXPECT_EQ(hit.gameObject(), &zone);
     EXPECT_EQ(Physics::RaycastAll({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}).size(), 2u);
 
@@ -200,7 +202,8 @@ TEST_F(Components, TransformsAndBodiesFollowEachOther) {
     ball.AddComponent<SphereCollider>().radius = 0.5f;
     Rigidbody& rb = Body(ball);
     engine.Advance(1.f);
-    EXPECT_NEAR(ball.transform().position().y, 20.f - 0.5f * kG * 1.f, 0.2f) << "falling writes the transform";
+    EXPECT_NEAR(ball.transform().position().y, 20.f - 0.5f * kG * 1.f, 0.2f)
+        << "falling writes the transform";
     const float speed = rb.velocity().y;
 
     // Teleported by its transform: the body jumps and keeps its velocity.
@@ -252,7 +255,8 @@ TEST_F(Components, ChildCollidersJoinTheNearestBodyAbove) {
     EXPECT_EQ(hit.rigidbody, &truck);
     EXPECT_EQ(hit.transform(), &root.transform());
     EXPECT_TRUE(hit.collider->CompareTag("Cab"));
-    EXPECT_FALSE(Physics::Raycast({0.f, 30.f, 2.f}, {0.f, -1.f, 0.f}, hit, 50.f, 1u << 0)) << "the cab is on 8";
+    EXPECT_FALSE(Physics::Raycast({0.f, 30.f, 2.f}, {0.f, -1.f, 0.f}, hit, 50.f, 1u << 0))
+        << "the cab is on 8";
 
     // Pushing the truck moves its children with it.
     truck.SetVelocity({2.f, 0.f, 0.f});
@@ -267,6 +271,45 @@ TEST_F(Components, ChildCollidersJoinTheNearestBodyAbove) {
     ASSERT_TRUE(Physics::Raycast({bed.transform().position().x, 30.f, -2.f}, {0.f, -1.f, 0.f}, hit));
     EXPECT_EQ(hit.gameObject(), &bed);
     EXPECT_EQ(hit.rigidbody, nullptr);
+}
+
+TEST_F(Components, ChangedFieldsReachTheWorld) {
+    GameObject& floor = Box("Floor", {0.f, -0.5f, 0.f}, {20.f, 1.f, 20.f});
+    GameObject& ball = GameObject::Create("Ball");
+    ball.transform().SetPosition({0.f, 3.f, 0.f});
+    auto& sphere = ball.AddComponent<SphereCollider>();
+    Rigidbody& rb = Body(ball);
+    engine.Advance(2.f);
+    EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.05f) << "resting on the floor";
+
+    // Written straight into the fields, picked up at the next tick.
+    sphere.radius = 1.f;
+    engine.Advance(1.f);
+    EXPECT_NEAR(ball.transform().position().y, 1.f, 0.05f);
+    floor.GetComponent<BoxCollider>()->isTrigger = true;
+    engine.Advance(1.f);
+    EXPECT_LT(ball.transform().position().y, -1.f) << "the floor became a volume";
+
+    rb.isKinematic = true;
+    engine.Frames(2);
+    const float y = ball.transform().position().y;
+    engine.Advance(0.5f);
+    EXPECT_FLOAT_EQ(ball.transform().position().y, y) << "kinematic now";
+    rb.isKinematic = false;
+    rb.useGravity = false;
+    rb.drag = 10.f;
+    rb.SetVelocity({0.f, 0.f, 10.f});
+    engine.Frames(2);
+    EXPECT_LT(rb.velocity().z, 10.f / (1.f + 10.f * 0.02f) + 1e-3f) << "drag applied";
+    EXPECT_NEAR(rb.velocity().y, 0.f, 1e-4f);
+
+    // Scripts and tools set fields by name; they reach the world the same way.
+    const FieldInfo* drag = rb.Type().FindField("drag");
+    ASSERT_NE(drag, nullptr);
+    ASSERT_TRUE(drag->set(rb, Value(0.01)));
+    engine.Frames(2);
+    EXPECT_FLOAT_EQ(World().GetDrag(rb.id()), 0.01f);
+    EXPECT_EQ(ToText(rb.Type().FindField("isKinematic")->get(rb)), "false");
 }
 
 TEST_F(Components, CollisionsReachBothSidesWithTheImpact) {
@@ -320,6 +363,31 @@ TEST_F(Components, DestroyedObjectsLeaveTheWorldCleanly) {
     EXPECT_FALSE(Physics::Raycast({0.f, 0.f, -20.f}, {0.f, 0.f, 1.f}, hit, 40.f));
 }
 
+TEST_F(Components, BadSetupIsReportedOnceAndRecovers) {
+    LogCapture capture;
+    GameObject& loose = GameObject::Create("LooseWheel");
+    loose.AddComponent<WheelCollider>();
+    GameObject& odd = Box("Odd", {0.f, 0.f, 5.f}, {1.f, 1.f, 1.f});
+    odd.layer = 40;
+    GameObject& shapeless = GameObject::Create("Shapeless");
+    auto& mesh = shapeless.AddComponent<MeshCollider>();
+    engine.Advance(0.5f);
+    EXPECT_EQ(capture.ErrorCount(), 3) << capture.Text();
+    EXPECT_TRUE(capture.Contains("LooseWheel has no Rigidbody"));
+    EXPECT_TRUE(capture.Contains("layer 40"));
+    EXPECT_EQ(mesh.id(), kNoId);
+    EXPECT_NE(odd.GetComponent<BoxCollider>()->id(), kNoId) << "kept, on layer 0";
+    EXPECT_TRUE(Physics::Raycast({0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, 10.f, 1u << 0));
+
+    auto tri = std::make_shared<MeshData>();
+    tri->vertices = {{-1.f, 0.f, -1.f}, {1.f, 0.f, -1.f}, {0.f, 0.f, 1.f}};
+    tri->indices = {0, 2, 1};
+    mesh.sharedMesh = tri;
+    engine.Advance(0.1f);
+    EXPECT_NE(mesh.id(), kNoId) << "joins once it has a mesh";
+    EXPECT_EQ(capture.ErrorCount(), 3);
+}
+
 /// Drives the car's four wheels each tick: torque on all, brakes, front steering, and an optional
 /// governor that cuts torque once a wheel turns faster than 5500 rpm × throttle.
 class CarController : public Behaviour {
@@ -362,7 +430,8 @@ protected:
         shell.Refresh();
         control = &car->AddComponent<CarController>();
         const char* names[] = {"FR", "FL", "BR", "BL"};
-        const glm::vec3 at[] = {{0.8f, 0.1f, 1.3f}, {-0.8f, 0.1f, 1.3f}, {0.8f, 0.1f, -1.3f}, {-0.8f, 0.1f, -1.3f}};
+        const glm::vec3 at[] = {
+            {0.8f, 0.1f, 1.3f}, {-0.8f, 0.1f, 1.3f}, {0.8f, 0.1f, -1.3f}, {-0.8f, 0.1f, -1.3f}};
         for (int i = 0; i < 4; ++i) {
             GameObject& w = GameObject::Create(names[i], &car->transform());
             w.transform().SetLocalPosition(at[i]);

@@ -12,9 +12,12 @@ namespace {
 
 const char* PhaseName(PairPhase p) {
     switch (p) {
-        case PairPhase::Enter: return "enter";
-        case PairPhase::Stay: return "stay";
-        case PairPhase::Exit: return "exit";
+        case PairPhase::Enter:
+            return "enter";
+        case PairPhase::Stay:
+            return "stay";
+        case PairPhase::Exit:
+            return "exit";
     }
     return "?";
 }
@@ -44,12 +47,14 @@ protected:
     [[nodiscard]] int Count(const std::vector<std::string>& lines, const std::string& phase) const {
         int n = 0;
         for (const auto& l : lines)
-            if (l.find(":" + phase + ":") != std::string::npos) ++n;
+            if (l.find(":" + phase + ":") != std::string::npos)
+                ++n;
         return n;
     }
     [[nodiscard]] int FirstTick(const std::vector<std::string>& lines, const std::string& phase) const {
         for (const auto& l : lines)
-            if (l.find(":" + phase + ":") != std::string::npos) return std::stoi(l);
+            if (l.find(":" + phase + ":") != std::string::npos)
+                return std::stoi(l);
         return -1;
     }
 
@@ -120,10 +125,26 @@ TEST_F(Events, EventsOfOneTickAreSortedByColliderIds) {
     Simulate(0.5f);
     std::vector<std::string> enters;
     for (const auto& l : triggers)
-        if (l.find(":enter:") != std::string::npos) enters.push_back(l.substr(l.find("enter")));
-    const std::vector<std::string> expected = {fmt::format("enter:{}-{}", t1, b1), fmt::format("enter:{}-{}", t1, b2),
-                                               fmt::format("enter:{}-{}", t2, b1), fmt::format("enter:{}-{}", t2, b2)};
+        if (l.find(":enter:") != std::string::npos)
+            enters.push_back(l.substr(l.find("enter")));
+    const std::vector<std::string> expected = {
+        fmt::format("enter:{}-{}", t1, b1), fmt::format("enter:{}-{}", t1, b2),
+        fmt::format("enter:{}-{}", t2, b1), fmt::format("enter:{}-{}", t2, b2)};
     EXPECT_EQ(enters, expected);
+}
+
+TEST_F(Events, ASleepingBodyStaysInItsVolume) {
+    Ground();
+    const ColliderId volume = Trigger({0.f, 1.f, 0.f}, {6.f, 2.f, 6.f});
+    ColliderId box = kNoId;
+    const BodyId body = DynamicBody(ShapeDesc::Box({1.f, 1.f, 1.f}), {0.f, 0.6f, 0.f}, 1.f, 0, &box);
+    Simulate(5.f);
+    ASSERT_TRUE(world.IsSleeping(body));
+    const int stays = Count(triggers, "stay");
+    Simulate(1.f);
+    EXPECT_EQ(Count(triggers, "stay"), stays + 50) << "stay every tick, asleep or not";
+    EXPECT_EQ(Count(triggers, "exit"), 0);
+    EXPECT_TRUE(world.IsTriggerOverlapping(volume, box));
 }
 
 TEST_F(Events, RemovingAColliderInsideAVolumeSendsNoExit) {

@@ -78,7 +78,8 @@ TEST_F(Queries, RaysMeetEachKindOfShapeAtItsSurface) {
         {"sphere", ShapeDesc::Sphere(1.f), none, 0.f, 9.f},
         {"sphere off centre", ShapeDesc::Sphere(1.f), none, 0.6f, 10.f - 0.8f},
         {"standing capsule", ShapeDesc::Capsule(0.5f, 3.f, 1), none, 0.f, 9.5f},
-        {"standing capsule, cap", ShapeDesc::Capsule(0.5f, 3.f, 1), none, 1.2f, 10.f - std::sqrt(0.25f - 0.04f)},
+        {"standing capsule, cap", ShapeDesc::Capsule(0.5f, 3.f, 1), none, 1.2f,
+         10.f - std::sqrt(0.25f - 0.04f)},
         {"lying capsule", ShapeDesc::Capsule(0.5f, 3.f, 0), none, 0.f, 8.5f},
         {"convex mesh", ShapeDesc::Mesh(cube, true), none, 0.f, 9.5f},
         {"triangle mesh", ShapeDesc::Mesh(wall), none, 0.f, 10.f},
@@ -106,8 +107,8 @@ TEST_F(Queries, LayerMasksSelectWhatRaysSee) {
         std::uint32_t mask;
         ColliderId expected;
     };
-    for (const Case& c : {Case{kAllLayers, near}, Case{1u << 4, far}, Case{1u << 3, near}, Case{1u << 5, kNoId},
-                          Case{0u, kNoId}}) {
+    for (const Case& c : {Case{kAllLayers, near}, Case{1u << 4, far}, Case{1u << 3, near},
+                          Case{1u << 5, kNoId}, Case{0u, kNoId}}) {
         QueryHit hit;
         const bool found = world.Raycast({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, 20.f, hit, c.mask);
         EXPECT_EQ(found, c.expected != kNoId) << c.mask;
@@ -129,10 +130,13 @@ TEST_F(Queries, TriggersAreSeenOnlyWhenAsked) {
     QueryHit hit;
     ASSERT_TRUE(world.Raycast({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, 20.f, hit));
     EXPECT_EQ(hit.collider, wall);
-    ASSERT_TRUE(world.Raycast({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, 20.f, hit, kAllLayers, QueryTriggers::Collide));
+    ASSERT_TRUE(
+        world.Raycast({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, 20.f, hit, kAllLayers, QueryTriggers::Collide));
     EXPECT_EQ(hit.collider, volume);
     EXPECT_EQ(world.RaycastAll({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, 20.f).size(), 1u);
-    EXPECT_EQ(world.RaycastAll({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, 20.f, kAllLayers, QueryTriggers::Collide).size(), 2u);
+    EXPECT_EQ(
+        world.RaycastAll({0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, 20.f, kAllLayers, QueryTriggers::Collide).size(),
+        2u);
 
     ASSERT_TRUE(world.SphereCast({0.f, 0.f, 0.f}, 0.5f, {1.f, 0.f, 0.f}, 20.f, hit));
     EXPECT_EQ(hit.collider, wall);
@@ -208,10 +212,13 @@ TEST_F(Queries, OverlapsListCollidersInIdOrder) {
     DynamicBody(ShapeDesc::Sphere(0.3f), {0.f, 1.f, 0.f}, 1.f, 0, &ball);
     EXPECT_EQ(world.OverlapSphere({0.f, 0.f, 0.f}, 1.f), (std::vector<ColliderId>{a, b, ball}));
     EXPECT_EQ(world.OverlapSphere({0.f, 0.f, 0.f}, 1.f, 1u << 5), std::vector<ColliderId>{b});
-    EXPECT_EQ(world.OverlapBox({0.f, 0.f, 0.f}, {2.f, 0.2f, 0.2f}, kIdentity), (std::vector<ColliderId>{a, b}));
-    EXPECT_EQ(world.OverlapBox({4.3f, 0.f, 0.f}, {0.4f, 0.4f, 0.4f}, kIdentity), std::vector<ColliderId>{far});
+    EXPECT_EQ(world.OverlapBox({0.f, 0.f, 0.f}, {2.f, 0.2f, 0.2f}, kIdentity),
+              (std::vector<ColliderId>{a, b}));
+    EXPECT_EQ(world.OverlapBox({4.3f, 0.f, 0.f}, {0.4f, 0.4f, 0.4f}, kIdentity),
+              std::vector<ColliderId>{far});
     // A long thin box reaches the far box lying along x, but not turned 45° about y.
-    EXPECT_EQ(world.OverlapBox({3.2f, 0.f, 0.f}, {1.6f, 0.1f, 0.1f}, kIdentity), std::vector<ColliderId>{far});
+    EXPECT_EQ(world.OverlapBox({3.2f, 0.f, 0.f}, {1.6f, 0.1f, 0.1f}, kIdentity),
+              std::vector<ColliderId>{far});
     const glm::quat turned = glm::angleAxis(glm::radians(45.f), glm::vec3(0.f, 1.f, 0.f));
     EXPECT_TRUE(world.OverlapBox({3.2f, 0.f, 0.f}, {1.6f, 0.1f, 0.1f}, turned).empty());
 }
@@ -229,6 +236,29 @@ TEST_F(Queries, RaysSkipShapesTheyStartInAndDegenerateQueriesFindNothing) {
     EXPECT_FALSE(world.Raycast({-3.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, NAN, hit));
     EXPECT_TRUE(world.Raycast({-3.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, INFINITY, hit));
     EXPECT_TRUE(world.RaycastAll({-3.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, 5.f).empty());
+}
+
+TEST_F(Queries, MeshOnAKinematicBodyMovesWithIt) {
+    auto ramp = std::make_shared<MeshData>();
+    ramp->vertices = {{-2.f, 0.f, -2.f}, {2.f, 0.f, -2.f}, {2.f, 1.f, 2.f}, {-2.f, 1.f, 2.f}};
+    ramp->indices = {0, 2, 1, 0, 3, 2};
+    BodyDesc b;
+    b.isKinematic = true;
+    const BodyId body = world.CreateBody(b);
+    ColliderDesc d;
+    d.body = body;
+    d.shape = ShapeDesc::Mesh(ramp);
+    const ColliderId id = world.CreateCollider(d);
+    QueryHit hit;
+    ASSERT_TRUE(world.Raycast({0.f, 5.f, 0.f}, {0.f, -1.f, 0.f}, 10.f, hit));
+    EXPECT_EQ(hit.collider, id);
+    EXPECT_EQ(hit.body, body);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f) << "the ramp is half way up at its middle";
+    world.MoveKinematic(body, Pose{{20.f, 0.f, 0.f}, kIdentity});
+    Step();
+    EXPECT_FALSE(world.Raycast({0.f, 5.f, 0.f}, {0.f, -1.f, 0.f}, 10.f, hit));
+    ASSERT_TRUE(world.Raycast({20.f, 5.f, 0.f}, {0.f, -1.f, 0.f}, 10.f, hit));
+    EXPECT_EQ(hit.collider, id);
 }
 
 TEST_F(Queries, QueriesSeeBodiesWhereTheyAreNow) {

@@ -58,7 +58,8 @@ protected:
         d.body = id;
         d.layer = layer;
         const ColliderId c = world.CreateCollider(d);
-        if (collider) *collider = c;
+        if (collider)
+            *collider = c;
         return id;
     }
 };
@@ -101,7 +102,8 @@ struct TestCar {
         const float x = 0.8f;
         const float z = kWheelBase / 2.f;
         wheels = {world.CreateWheel(body, Wheel({x, 0.1f, z})), world.CreateWheel(body, Wheel({-x, 0.1f, z})),
-                  world.CreateWheel(body, Wheel({x, 0.1f, -z})), world.CreateWheel(body, Wheel({-x, 0.1f, -z}))};
+                  world.CreateWheel(body, Wheel({x, 0.1f, -z})),
+                  world.CreateWheel(body, Wheel({-x, 0.1f, -z}))};
     }
 
     void Drive(PhysicsWorld& world, float motor, float brake = 0.f, float steer = 0.f) const {

@@ -222,8 +222,9 @@ std::uint64_t RunScript(int ticks, float throwSpeed) {
 
 TEST(PhysicsDeterminism, SameScriptGivesTheSameState) {
     const std::uint64_t first = RunScript(300, 12.f);
-    EXPECT_EQ(first, RunScript(300, 12.f));
+    // Another scene in between leaves nothing behind that changes the next run.
     EXPECT_NE(first, RunScript(300, 12.5f));
+    EXPECT_EQ(first, RunScript(300, 12.f));
 }
 
 TEST_F(Bodies, BadInputIsLoggedAndIgnored) {

@@ -19,8 +19,8 @@ TEST(FrictionCurve, RisesToItsPeakThenEasesToTheAsymptote) {
         float slip;
         float expected;  // stiffness 2 included
     };
-    for (const Case& k : {Case{0.f, 0.f}, Case{0.2f, 1.5f}, Case{0.4f, 2.f}, Case{0.6f, 1.5f}, Case{0.8f, 1.f},
-                          Case{5.f, 1.f}, Case{-0.2f, 1.5f}, Case{-5.f, 1.f}}) {
+    for (const Case& k : {Case{0.f, 0.f}, Case{0.2f, 1.5f}, Case{0.4f, 2.f}, Case{0.6f, 1.5f},
+                          Case{0.8f, 1.f}, Case{5.f, 1.f}, Case{-0.2f, 1.5f}, Case{-5.f, 1.f}}) {
         EXPECT_NEAR(c.Evaluate(k.slip), k.expected, 1e-5f) << k.slip;
     }
     EXPECT_FLOAT_EQ(c.Peak(), 2.f);
@@ -118,8 +118,8 @@ TEST_F(Wheels, TopSpeedIsSetByTorqueAgainstDrag) {
         Simulate(25.f);
         // Steady state: 4·T/r = m·d·v plus the bearings' 4·rate·v/r² (rate 0.25 N·m·s).
         const float r = TestCar::kRadius;
-        const float expected =
-            4.f * c.torque / (r * TestCar::kMass * drag) / (1.f + 4.f * 0.25f / (r * r * TestCar::kMass * drag));
+        const float expected = 4.f * c.torque / (r * TestCar::kMass * drag) /
+                               (1.f + 4.f * 0.25f / (r * r * TestCar::kMass * drag));
         const float v = car.ForwardSpeed(world);
         EXPECT_NEAR(v, expected, 0.015f * expected) << c.torque;
         Simulate(1.f);
@@ -159,8 +159,10 @@ TEST_F(Wheels, SteeringTurnsTheCarOnTheGeometricRadius) {
         const float v = car.ForwardSpeed(world);
         car.Drive(world, std::clamp(400.f * (speed - v), -100.f, 400.f), 0.f, i > 50 ? steer : 0.f);
         Step();
-        if (i == 299) yawBefore = Yaw(car);
-        if (i == 349) yawRate = (Yaw(car) - yawBefore) / (50 * kTick);
+        if (i == 299)
+            yawBefore = Yaw(car);
+        if (i == 349)
+            yawRate = (Yaw(car) - yawBefore) / (50 * kTick);
     }
     EXPECT_NEAR(car.ForwardSpeed(world), speed, 0.3f);
     // Positive steer turns towards +x (positive yaw about +y); radius close to wheelbase / tan(steer).
@@ -180,7 +182,8 @@ TEST_F(Wheels, BrakedCarStandsStillOnASlope) {
     float x = 0.f;
     for (const Case& c : {Case{2000.f, true}, Case{0.f, false}}) {
         x += 40.f;
-        const glm::quat slope = glm::angleAxis(glm::radians(-10.f), glm::vec3(1.f, 0.f, 0.f));  // rises towards +z
+        const glm::quat slope =
+            glm::angleAxis(glm::radians(-10.f), glm::vec3(1.f, 0.f, 0.f));  // rises towards +z
         StaticBox(glm::vec3(x, 0.f, 0.f) + slope * glm::vec3(0.f, -0.5f, 0.f), {20.f, 1.f, 100.f}, 0, slope);
         TestCar car(world, glm::vec3(x, 0.f, 0.f) + slope * glm::vec3(0.f, 0.4f, 0.f), slope);
         car.Drive(world, 0.f, c.brake);
@@ -307,8 +310,8 @@ TEST_F(Wheels, HeavyWheelsAndSteepCurvesStayStable) {
     (void)world.CreateCollider(c);
     world.SetCenterOfMass(body, {0.f, -0.8f, 0.f});
     std::vector<WheelId> ids;
-    for (glm::vec3 p : {glm::vec3(0.8f, 0.2f, 1.3f), glm::vec3(-0.8f, 0.2f, 1.3f), glm::vec3(0.8f, 0.2f, -1.3f),
-                        glm::vec3(-0.8f, 0.2f, -1.3f)}) {
+    for (glm::vec3 p : {glm::vec3(0.8f, 0.2f, 1.3f), glm::vec3(-0.8f, 0.2f, 1.3f),
+                        glm::vec3(0.8f, 0.2f, -1.3f), glm::vec3(-0.8f, 0.2f, -1.3f)}) {
         WheelSettings s;
         s.localPosition = p;
         s.radius = 0.4f;

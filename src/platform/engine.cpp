@@ -297,22 +297,24 @@ Engine::ConstructionBatch::~ConstructionBatch() {
     if (--e.constructionDepth_ == 0) e.FlushConstruction();
 }
 
-void Engine::OnObjectCreated(GameObject& object) {
-    if (constructionDepth_ > 0) constructed_.push_back(&object);
-}
+void Engine::OnObjectCreated(GameObject&) {}
 
 void Engine::OnBehaviourAttached(Behaviour& behaviour) {
     behaviours_.push_back(&behaviour);
-    if (constructionDepth_ > 0) return;
+    if (constructionDepth_ > 0) {
+        behaviour.constructing_ = true;
+        constructed_.push_back(behaviour.Life());
+        return;
+    }
     if (behaviour.gameObject().activeInHierarchy()) RunActivation(behaviour);
 }
 
 void Engine::FlushConstruction() {
-    // Everything built in the batch is activated in creation order, objects first to last.
+    // Everything added in the batch is activated in the order it was added, whichever object it sits on.
     std::vector<std::shared_ptr<LifeBlock>> pending;
-    for (GameObject* o : constructed_)
-        for (auto& b : o->behaviours_) pending.push_back(b->Life());
-    constructed_.clear();
+    pending.swap(constructed_);
+    for (auto& life : pending)
+        if (auto* b = static_cast<Behaviour*>(life->object)) b->constructing_ = false;
     for (auto& life : pending) {
         auto* b = static_cast<Behaviour*>(life->object);
         if (b && b->gameObject().activeInHierarchy()) RunActivation(*b);
@@ -320,7 +322,7 @@ void Engine::FlushConstruction() {
 }
 
 void Engine::RunActivation(Behaviour& b) {
-    if (b.destroyRequested_) return;
+    if (b.destroyRequested_ || b.constructing_) return;
     if (!b.awoken_) {
         b.awoken_ = true;
         b.Awake();
@@ -425,7 +427,6 @@ void Engine::DestroyGameObjectNow(GameObject& root) {
     collect(root);
     if (Transform* parent = root.transform_.parent_) std::erase(parent->children_, &root.transform_);
     root.transform_.parent_ = nullptr;
-    std::erase(constructed_, &root);
     Scene& scene = *root.scene_;
     std::vector<std::unique_ptr<GameObject>> doomed;
     for (auto& p : scene.objects_)

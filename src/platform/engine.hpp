@@ -253,7 +253,7 @@ private:
 
     std::vector<Behaviour*> behaviours_;  // creation order; null where destroyed, compacted per frame
     bool behavioursDirty_ = false;
-    std::vector<GameObject*> constructed_;
+    std::vector<std::shared_ptr<LifeBlock>> constructed_;  // behaviours added in the open batch
     int constructionDepth_ = 0;
 
     std::vector<DelayedCall> calls_;

@@ -52,6 +52,21 @@ TEST_F(Lifecycle, ConstructionBatchDefersActivationUntilTheBuilderHasConfiguredE
     EXPECT_EQ(c->seenInAwake, 7);
 }
 
+TEST_F(Lifecycle, ABatchActivatesWhatItAddsToOlderObjectsAndNothingBeforeItCloses) {
+    GameObject& older = Make("older");
+    GameObject* fresh = nullptr;
+    {
+        Engine::ConstructionBatch batch;
+        older.AddComponent<Recorder>(journal, "older");
+        fresh = &Make("fresh");
+        fresh->SetActive(false);
+        fresh->AddComponent<Recorder>(journal, "fresh");
+        fresh->SetActive(true);  // switched on while the builder still configures it
+        EXPECT_TRUE(journal.empty());
+    }
+    EXPECT_THAT(journal, ElementsAre("older.Awake", "older.OnEnable", "fresh.Awake", "fresh.OnEnable"));
+}
+
 TEST_F(Lifecycle, AnInactiveObjectAwakesOnItsFirstActivationAndReactivationRunsOnEnableAgain) {
     GameObject& parent = Make("parent");
     parent.SetActive(false);

@@ -171,6 +171,10 @@ struct BannerCase {
     bool shown;
 };
 
+void PrintTo(const BannerCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class BannerStartUp : public AdsManagerTest, public ::testing::WithParamInterface<BannerCase> {};
 
 TEST_P(BannerStartUp, BannersLoadAtStartUpOnlyWhenOnlineAndShowOnlyWithAnAd) {
@@ -212,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AdsManagerTest, ABannerLoadInFlightIsNotRequestedTwice) {
     sim.SetFill("banner", true);
     AdsManager& manager = *BuildAdsManagerObject().GetComponent<AdsManager>();
-    engine.Frames(2);
+    engine.Frames(1);  // the start initialises the networks and asks for the banners
     ASSERT_TRUE(manager.IsAdmobInitialized());
     ASSERT_EQ(AdmobHandler::smallBannerleftStatus, AdsStatus::Loading);
     manager.LoadLeftBannerAd();

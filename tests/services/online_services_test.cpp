@@ -51,6 +51,10 @@ struct VersionCase {
     bool dialogue;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class VersionCases : public VersionCheck, public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(VersionCases, TheDialogueShowsOnlyWhenEnabledAndANewerVersionIsLive) {

@@ -80,14 +80,8 @@ void AdSimulation::SetReward(double amount, std::string type) {
 }
 
 void AdSimulation::Initialize(std::function<void()> done) {
-    std::weak_ptr<bool> alive = alive_;
-    engine_.Post([this, alive, done = std::move(done)] {
-        if (alive.expired())
-            return;
-        initialized_ = true;
-        if (done)
-            done();
-    });
+    initialized_ = true;
+    if (done) done();
 }
 
 void AdSimulation::Request(AdKind kind) {

@@ -92,7 +92,9 @@ public:
 
     // The networks.
 
-    /// Initialises the networks; `done` runs at the start of the next frame.
+    /// Initialises the networks. The simulated networks are ready at once, so `done` runs before this
+    /// returns: a script that sets a kind's fill before its first scene finds that kind ready on the
+    /// scene's first frame.
     void Initialize(std::function<void()> done);
     /// True once an initialisation has completed.
     [[nodiscard]] bool IsInitialized() const { return initialized_; }

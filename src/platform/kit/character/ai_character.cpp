@@ -160,7 +160,8 @@ void AICharacter::Stand() {
 
 void AICharacter::Chase(glm::vec3 goal) {
     state_ = State::Chasing;
-    isRunning = chaseRunning;
+    // Pedestrians stroll; fighters run after their target.
+    isRunning = chaseRunning && kind != AIKind::Walker;
     if (!HasDestination() || Reached(nextRepath_) || glm::distance(goal, lastGoal_) > kGoalSlack) {
         MoveTo(goal);
         lastGoal_ = goal;
@@ -168,9 +169,9 @@ void AICharacter::Chase(glm::vec3 goal) {
     }
 }
 
-glm::vec3 AICharacter::ChestOf(GameObject& object, CharacterHealth* health) const {
-    if (health) {
-        const HitCapsule c = combat::CapsuleOf(*health);
+glm::vec3 AICharacter::ChestOf(GameObject& object, CharacterHealth* targetHealth) const {
+    if (targetHealth) {
+        const HitCapsule c = combat::CapsuleOf(*targetHealth);
         return c.base + glm::vec3(0.f, c.height * 0.7f, 0.f);
     }
     return object.transform().position() + glm::vec3(0.f, 1.2f, 0.f);
@@ -183,8 +184,8 @@ void AICharacter::Think() {
         if (state_ != State::Idle) Stand();
         return;
     }
-    CharacterHealth* health = TargetHealth();
-    if (health && health->IsDead()) {
+    CharacterHealth* targetHealth = TargetHealth();
+    if (targetHealth && targetHealth->IsDead()) {
         if (state_ != State::Idle) Stand();
         return;
     }
@@ -205,19 +206,19 @@ void AICharacter::Think() {
     state_ = State::Attacking;
     isRunning = false;
     FaceTowards(goal);
-    if (Reached(nextAttack_) && AttackOnce(*t, health)) nextAttack_ = Time::timeAsDouble() + std::max(0.f, attackCooldown);
+    if (Reached(nextAttack_) && AttackOnce(*t, targetHealth)) nextAttack_ = Time::timeAsDouble() + std::max(0.f, attackCooldown);
 }
 
-bool AICharacter::AttackOnce(GameObject& targetObject, CharacterHealth* health) {
+bool AICharacter::AttackOnce(GameObject& targetObject, CharacterHealth* targetHealth) {
     ItemManager* i = items.get();
     WeaponItem* weapon = i ? i->EquippedItem() : nullptr;
     if (kind == AIKind::Melee) {
-        if (health) health->Damage(weapon && weapon->isMelee ? weapon->damage : attackDamage);
+        if (targetHealth) targetHealth->Damage(weapon && weapon->isMelee ? weapon->damage : attackDamage);
         if (Animator* a = animator()) a->SetTrigger("Attack");
         ++attacks_;
         return true;
     }
-    const glm::vec3 chest = ChestOf(targetObject, health);
+    const glm::vec3 chest = ChestOf(targetObject, targetHealth);
     if (weapon && !weapon->isMelee) {
         i->SetAimPoint(chest);
         if (!i->Shoot()) return false;

@@ -53,7 +53,7 @@ class AICharacter : public ThirdPersonController {
     float repathInterval = 0.25f;
     /// Search for a target at start when none is set.
     bool searchOnStart = true;
-    /// Run (not walk) while chasing.
+    /// Run (not walk) while chasing; walkers always walk.
     bool chaseRunning = true;
     /// Its weapons; the item manager on this object when unset.
     Ref<ItemManager> items;
@@ -71,14 +71,19 @@ class AICharacter : public ThirdPersonController {
     bool Retarget();
     /// Replaces the search tags with the comma-separated `tags`.
     void SetTargetTags(const std::string& tags);
+    /// True while a target is set (it may be hidden or dead).
     [[nodiscard]] bool HasTarget() const;
     /// The health holder of the target (on it, under it or above it); null when it has none.
     [[nodiscard]] CharacterHealth* TargetHealth() const;
+    /// True while it walks or runs after its target (walkers: while they walk to it).
     [[nodiscard]] bool IsChasing() const { return state_ == State::Chasing; }
+    /// True while its target is in reach and it attacks.
     [[nodiscard]] bool IsAttacking() const { return state_ == State::Attacking; }
     /// Attacks made so far (strikes and shots).
     [[nodiscard]] int AttackCount() const { return attacks_; }
+    /// The flat distance it attacks from: `meleeRange` or `shootRange` by kind.
     [[nodiscard]] float AttackRange() const;
+    /// The kind tests the rules make before re-targeting.
     [[nodiscard]] bool IsMeleeKind() const { return kind == AIKind::Melee; }
     [[nodiscard]] bool IsShooterKind() const { return kind == AIKind::Shooter; }
 
@@ -95,8 +100,8 @@ private:
     void Think();
     void Stand();
     void Chase(glm::vec3 goal);
-    bool AttackOnce(GameObject& targetObject, CharacterHealth* health);
-    [[nodiscard]] glm::vec3 ChestOf(GameObject& object, CharacterHealth* health) const;
+    bool AttackOnce(GameObject& targetObject, CharacterHealth* targetHealth);
+    [[nodiscard]] glm::vec3 ChestOf(GameObject& object, CharacterHealth* targetHealth) const;
 
     State state_ = State::Idle;
     int attacks_ = 0;

@@ -47,6 +47,7 @@ public:
             return true;
         });
     }
+    /// Removes every callback.
     void Clear() {
         for (auto& e : entries_) e->removed = true;
         entries_.clear();

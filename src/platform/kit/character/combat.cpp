@@ -18,14 +18,6 @@ bool IsTarget(const CharacterHealth& h, const GameObject* attacker) {
     return !attacker || !SameCharacter(h.gameObject(), *attacker);
 }
 
-std::vector<CharacterHealth*> Targets(const GameObject* attacker) {
-    std::vector<CharacterHealth*> out;
-    if (!Engine::HasCurrent()) return out;
-    for (CharacterHealth* h : Engine::Current().FindObjectsOfType<CharacterHealth>())
-        if (IsTarget(*h, attacker)) out.push_back(h);
-    return out;
-}
-
 // Closest points of the segments p0 + d1·s (s in [0, 1]) and q0 + d2·t (t in [0, 1]).
 void ClosestOnSegments(glm::vec3 p0, glm::vec3 d1, glm::vec3 q0, glm::vec3 d2, float& s, float& t) {
     const glm::vec3 r = p0 - q0;
@@ -69,6 +61,14 @@ void Axis(const HitCapsule& c, glm::vec3& bottom, glm::vec3& top) {
 
 }  // namespace
 
+std::vector<CharacterHealth*> Targets(const GameObject* attacker) {
+    std::vector<CharacterHealth*> out;
+    if (!Engine::HasCurrent()) return out;
+    for (CharacterHealth* h : Engine::Current().FindObjectsOfType<CharacterHealth>())
+        if (IsTarget(*h, attacker)) out.push_back(h);
+    return out;
+}
+
 HitCapsule CapsuleOf(const CharacterHealth& health) {
     HitCapsule c;
     c.base = health.gameObject().transform().position();
@@ -87,14 +87,17 @@ std::optional<CombatHit> CastShot(glm::vec3 origin, glm::vec3 direction, float r
     return TraceShot(origin, direction, range, shooter).hit;
 }
 
-ShotTrace TraceShot(glm::vec3 origin, glm::vec3 direction, float range, const GameObject* shooter) {
+ShotTrace TraceShot(glm::vec3 origin, glm::vec3 direction, float range, const GameObject* shooter,
+                    const std::vector<CharacterHealth*>* targets) {
     ShotTrace trace;
     const float length = glm::length(direction);
     if (!(range > 0.f) || !(length > kEpsilon)) return trace;
     const glm::vec3 dir = direction / length;
     const glm::vec3 ray = dir * range;
     std::optional<CombatHit> best;
-    for (CharacterHealth* h : Targets(shooter)) {
+    const std::vector<CharacterHealth*> collected = targets ? std::vector<CharacterHealth*>{} : Targets(shooter);
+    for (CharacterHealth* h : targets ? *targets : collected) {
+        if (h->IsDead()) continue;
         const HitCapsule capsule = CapsuleOf(*h);
         glm::vec3 bottom, top;
         Axis(capsule, bottom, top);

@@ -47,9 +47,15 @@ namespace combat {
 /// True when `a` and `b` belong to one character (one is the other or sits under it).
 [[nodiscard]] bool SameCharacter(const GameObject& a, const GameObject& b);
 
+/// The targets of `attacker` now: running, live health holders other than its own character. Valid during
+/// the current frame only.
+[[nodiscard]] std::vector<CharacterHealth*> Targets(const GameObject* attacker);
+
 /// The nearest target that the ray from `origin` along `direction` meets within `range` metres before
-/// any wall, and where the first wall is.
-[[nodiscard]] ShotTrace TraceShot(glm::vec3 origin, glm::vec3 direction, float range, const GameObject* shooter);
+/// any wall, and where the first wall is. `targets` (from Targets, for several rays of one shot) saves
+/// collecting them again; the dead among them are skipped.
+[[nodiscard]] ShotTrace TraceShot(glm::vec3 origin, glm::vec3 direction, float range, const GameObject* shooter,
+                                  const std::vector<CharacterHealth*>* targets = nullptr);
 /// The hit of TraceShot alone.
 [[nodiscard]] std::optional<CombatHit> CastShot(glm::vec3 origin, glm::vec3 direction, float range,
                                                 const GameObject* shooter);

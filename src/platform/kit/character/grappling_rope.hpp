@@ -51,10 +51,13 @@ class GrapplingRope : public Behaviour {
     /// Throws at a world point the front end picked (its own ray from the screen). False when out of
     /// reach, out of charges, already pulling, or the character is dead.
     bool ThrowRopeAt(glm::vec3 point);
+    /// ThrowRopeAt for scripts.
     bool ThrowRopeAtXYZ(float x, float y, float z) { return ThrowRopeAt({x, y, z}); }
     /// Lets go of the rope.
     void Release();
+    /// True from a hooked throw until the character arrives or lets go.
     [[nodiscard]] bool IsPulling() const { return pulling_; }
+    /// The point the last hooked throw holds on to (world).
     [[nodiscard]] glm::vec3 AnchorPoint() const { return anchor_; }
 
     void Awake() override;

@@ -215,9 +215,10 @@ glm::vec3 ItemManager::AimDirection(const glm::vec3& origin) {
     return glm::length(d) > 1e-4f ? glm::normalize(d) : OwnerObject().transform().forward();
 }
 
-void ItemManager::FireBullet(const WeaponItem& item, glm::vec3 origin, glm::vec3 direction) {
+void ItemManager::FireBullet(const WeaponItem& item, glm::vec3 origin, glm::vec3 direction,
+                             const std::vector<CharacterHealth*>& targets) {
     const GameObject& shooter = OwnerObject();
-    const ShotTrace trace = combat::TraceShot(origin, direction, item.range, &shooter);
+    const ShotTrace trace = combat::TraceShot(origin, direction, item.range, &shooter, &targets);
     if (item.splashRadius <= 0.f) {
         if (trace.hit) trace.hit->health->Damage(item.damage);
         return;
@@ -252,6 +253,7 @@ bool ItemManager::Shoot() {
                                ? glm::normalize(glm::cross(aim, glm::vec3(0.f, 1.f, 0.f)))
                                : glm::vec3(1.f, 0.f, 0.f);
     Random& random = Engine::Current().random();
+    const std::vector<CharacterHealth*> targets = combat::Targets(&OwnerObject());
     for (int i = 0; i < std::max(1, item->pellets); ++i) {
         glm::vec3 dir = aim;
         if (item->spread > 0.f) {
@@ -259,7 +261,7 @@ bool ItemManager::Shoot() {
             const float pitch = glm::radians(random.Range(-item->spread, item->spread));
             dir = glm::angleAxis(yaw, glm::vec3(0.f, 1.f, 0.f)) * (glm::angleAxis(pitch, side) * aim);
         }
-        FireBullet(*item, origin, dir);
+        FireBullet(*item, origin, dir, targets);
     }
     ++shotsFired_;
     Trigger("Shoot");

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/behaviour.hpp"
 #include "platform/kit/character/callback_list.hpp"
@@ -11,6 +12,7 @@
 
 namespace engine {
 
+class CharacterHealth;
 class LockOnAim;
 class ThirdPersonController;
 
@@ -109,15 +111,20 @@ class ItemManager : public Behaviour {
     /// Puts the equipped item of `area` away (at once when `immediate`, else with its animation).
     void UnequipCurrentItem(int area, bool immediate);
 
+    /// What `slot` of `area` holds; null when empty or out of range.
     [[nodiscard]] WeaponItem* ItemInSlot(int area, int slot) const;
+    /// The current slot of `area`; -1 for an area that does not exist.
     [[nodiscard]] int CurrentSlot(int area) const;
+    /// The item in the hands; null when they are bare.
     [[nodiscard]] WeaponItem* EquippedItem() const { return equipped_.get(); }
     /// The gun kind of the equipped item; 0 (fists) when the hands are bare.
     [[nodiscard]] int CurrentGunKind() const;
     /// Rounds in the equipped item's clip (0 when none or a melee weapon).
     [[nodiscard]] int CurrentAmmoInClip() const;
+    /// True while an equip or put-away animation runs.
     [[nodiscard]] bool IsEquipping() const;
     [[nodiscard]] bool IsReloading() const { return reloading_; }
+    /// Shots and blows made since the manager was created.
     [[nodiscard]] int ShotsFired() const { return shotsFired_; }
     [[nodiscard]] int MeleeAttacks() const { return meleeAttacks_; }
 
@@ -136,7 +143,9 @@ class ItemManager : public Behaviour {
     void AddAmmo(int gunKind, int rounds);
     /// Shots go towards this world point while no lock-on target is held (AI aim).
     void SetAimPoint(glm::vec3 point);
+    /// SetAimPoint for scripts.
     void SetAimPointXYZ(float x, float y, float z) { SetAimPoint({x, y, z}); }
+    /// Shots go straight ahead again (unless locked on).
     void ClearAimPoint() { hasAimPoint_ = false; }
 
     void Awake() override;
@@ -157,7 +166,8 @@ private:
     void FinishReload();
     [[nodiscard]] glm::vec3 Origin() const;
     [[nodiscard]] glm::vec3 AimDirection(const glm::vec3& origin);
-    void FireBullet(const WeaponItem& item, glm::vec3 origin, glm::vec3 direction);
+    void FireBullet(const WeaponItem& item, glm::vec3 origin, glm::vec3 direction,
+                    const std::vector<CharacterHealth*>& targets);
     void Trigger(const char* name) const;
     [[nodiscard]] GameObject& OwnerObject() const;
 

@@ -14,6 +14,7 @@ GANGCITY_DESCRIBE(LockOnAim, Behaviour) {
     t.Field("lockOn", &LockOnAim::lockOn)
         .Field("range", &LockOnAim::range)
         .Field("viewAngle", &LockOnAim::viewAngle)
+        .Field("searchInterval", &LockOnAim::searchInterval)
         .Field("character", &LockOnAim::character)
         .Field("viewer", &LockOnAim::viewer)
         .Field("currentTarget", &LockOnAim::currentTarget)
@@ -47,6 +48,7 @@ GameObject& LockOnAim::CharacterObject() const {
 
 void LockOnAim::SetLockOn(bool on) {
     lockOn = on;
+    nextSearch_ = 0;
     if (!on) currentTarget.reset();
 }
 
@@ -135,7 +137,14 @@ void LockOnAim::Update() {
         return;
     }
     const CharacterHealth* t = currentTarget.get();
-    if (!t || !Qualifies(*t, false)) currentTarget = FindBestTarget();
+    if (t && Qualifies(*t, false)) return;
+    currentTarget.reset();
+    // A search looks at every character of the scene; while none qualifies it need not run every frame.
+    const double now = Time::timeAsDouble();
+    if (t || now + kTimeEpsilon >= nextSearch_) {
+        currentTarget = FindBestTarget();
+        nextSearch_ = now + std::max(0.f, searchInterval);
+    }
 }
 
 }  // namespace engine

@@ -33,6 +33,11 @@ void ParachuteController::Awake() {
     if (GameObject* canopy = parachute.get(); canopy && !open_) canopy->SetActive(false);
 }
 
+void ParachuteController::Start() {
+    // Scenes may wire the canopy after the add-on woke.
+    if (GameObject* canopy = parachute.get(); canopy && !open_) canopy->SetActive(false);
+}
+
 bool ParachuteController::RequestOpen() {
     ThirdPersonController* c = controller.get();
     bool opened = false;

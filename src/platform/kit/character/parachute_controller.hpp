@@ -45,12 +45,14 @@ class ParachuteController : public Behaviour {
     bool RequestOpen();
     /// Leaves the parachute at once: the character falls on from where it is.
     void ExitImmediately();
+    /// Sets `pitchBackDrag` (m/s² at full pull-back).
     void SetPitchBackDrag(float drag) { pitchBackDrag = drag; }
     [[nodiscard]] bool IsOpen() const { return open_; }
     /// Current forward speed of the glide (0 while closed).
     [[nodiscard]] float ForwardSpeed() const { return open_ ? forwardSpeed_ : 0.f; }
 
     void Awake() override;
+    void Start() override;
     void Update() override;
     void OnDisable() override;
 

@@ -51,8 +51,9 @@ class ThirdPersonController : public CharacterHealth {
     float capsuleHeight = 1.8f;
     /// Navigation areas a walk to a point may use (bit i admits area i; -1 admits all).
     int areaMask = -1;
-    /// A walk to a point ends this close to it.
-    float stoppingDistance = 0.2f;
+    /// A walk to a point ends this close to it (at most 0.1 m by default, so that "arrived" reads as a
+    /// remaining distance of 0.1 or less).
+    float stoppingDistance = 0.1f;
 
     /// Move input, -1 to 1 each (x: right, y: forward). Read every frame while control is enabled.
     float inputHorizontal = 0.f;
@@ -77,11 +78,13 @@ class ThirdPersonController : public CharacterHealth {
 
     /// Sets the move input (each clamped to -1..1).
     void SetMoveInput(float x, float y);
+    /// The run button: held (true) or released.
     void SetRunning(bool run) { isRunning = run; }
     /// Jumps when on the ground, alive, in control and not hanging. False when refused.
     bool Jump();
     /// A quick roll forward (`rollDistance` over `rollDuration`); same conditions as a jump.
     bool Roll();
+    /// Gives the player's input control of the character, or takes it away (the input is zeroed).
     void SetControlEnabled(bool enabled);
     void EnableControl() { SetControlEnabled(true); }
     void DisableControl() { SetControlEnabled(false); }
@@ -98,6 +101,7 @@ class ThirdPersonController : public CharacterHealth {
     /// Walks (or runs, with `isRunning`) to the world point, over the navigation mesh when one is loaded.
     /// False when the character is dead or the mesh has no point near the destination.
     bool MoveTo(glm::vec3 point);
+    /// MoveTo for scripts.
     bool MoveToPoint(float x, float y, float z) { return MoveTo({x, y, z}); }
     /// Ends a walk to a point.
     void StopMoving();
@@ -110,6 +114,7 @@ class ThirdPersonController : public CharacterHealth {
 
     /// Turns the character to face `point` at once (heading only).
     void FaceTowards(glm::vec3 point);
+    /// True while the feet are on the ground (as of the last frame or landing).
     [[nodiscard]] bool IsGrounded() const { return grounded_; }
     /// Height of the feet above the ground, metres.
     [[nodiscard]] float GroundDistance() const;
@@ -119,12 +124,14 @@ class ThirdPersonController : public CharacterHealth {
     [[nodiscard]] bool IsHanging() const;
     /// Speed over the ground during the last frame, m/s.
     [[nodiscard]] float CurrentSpeed() const { return speed_; }
+    /// m/s, up positive.
     [[nodiscard]] float VerticalVelocity() const { return verticalVelocity_; }
     [[nodiscard]] bool IsRolling() const { return rollLeft_ > 0.f; }
 
     /// Gliding (the parachute): falls no faster than `maxFallSpeed` and leaves the horizontal motion to
     /// whoever glides it; move input no longer walks.
     void BeginGlide(float maxFallSpeed);
+    /// Ends a glide: the character falls freely again.
     void EndGlide();
     [[nodiscard]] bool IsGliding() const { return gliding_; }
     /// While set (the rope's pull) another component moves the object; the controller neither walks nor

@@ -23,6 +23,7 @@ class WeaponWheel : public Behaviour {
     /// Called with the slot after every selection. Callbacks belong to their owner object.
     CallbackList<int> onSlotSelected;
 
+    /// Opens the wheel (showing `panel`) with nothing highlighted; Close hides it again.
     void Open();
     void Close();
     void Toggle();
@@ -31,6 +32,7 @@ class WeaponWheel : public Behaviour {
     [[nodiscard]] int SlotAt(float x, float y) const;
     /// Highlights the sector the direction points at (nothing inside the dead zone); returns it.
     int Highlight(float x, float y);
+    /// The highlighted sector; -1 when none.
     [[nodiscard]] int HighlightedSlot() const { return highlighted_; }
     /// Equips `slot` and closes. False (nothing happens) while closed or for a slot outside the wheel.
     bool SelectSlot(int slot);

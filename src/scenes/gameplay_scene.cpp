@@ -2,7 +2,10 @@
 #include "core/game_manager.hpp"
 #include "menu/scene_changer.hpp"
 #include "platform/audio.hpp"
-#include "platform/kit/character_health.hpp"
+#include "platform/kit/character/third_person_camera.hpp"
+#include "platform/kit/character/third_person_controller.hpp"
+#include "platform/physics/collider.hpp"
+#include "scenes/city/city_geometry.hpp"
 #include "platform/kit/touch_control.hpp"
 #include "platform/render.hpp"
 #include "scenes/persistent_objects.hpp"
@@ -126,13 +129,24 @@ void BuildPanels(GameManager& gm) {
 void BuildPlayer(GameManager& gm) {
     engine::GameObject& character = Object("Character");
     character.tag = "Player";
-    auto& health = character.AddComponent<engine::CharacterHealth>();
+    auto& controller = character.AddComponent<engine::ThirdPersonController>();
+    controller.maxHealth = 400.f;
+    controller.health = 400.f;
+    // Walks to a point keep to pavements and open ground, as a person would.
+    controller.areaMask = 1 << kCityAreaWalkable;
+    auto& body = character.AddComponent<engine::CapsuleCollider>();
+    body.radius = controller.capsuleRadius;
+    body.height = controller.capsuleHeight;
+    body.center = {0.f, controller.capsuleHeight * 0.5f, 0.f};
     gm.Character = &character;
-    gm.PlayerController = &health;
+    gm.PlayerController = &controller;
     gm.playerTransform = &character;
 
     engine::GameObject& rig = Object("CharacterCamMain");
     gm.CharacterCamMain = &rig;
+    auto& orbit = rig.AddComponent<engine::ThirdPersonCamera>();
+    orbit.target = &character;
+    controller.cameraRig = &orbit;
     engine::Camera& camera = CameraObject("CharacterCameraMain", &rig);
     camera.gameObject().tag = "MainCamera";
     gm.CharacterCameraMain = &camera.gameObject();

@@ -67,6 +67,8 @@ class BikeControl : public Behaviour {
     [[nodiscard]] Rigidbody* body() const;
 
     void Start() override;
+    /// Leaves the wheels without drive, so a switched-off control never keeps its last torque.
+    void OnDisable() override;
     void Update() override;
     void FixedUpdate() override;
 

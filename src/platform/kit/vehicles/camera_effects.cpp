@@ -20,11 +20,17 @@ GANGCITY_DESCRIBE(CameraFade, Behaviour) {
         .Op("isFading", &CameraFade::isFading);
 }
 
-void CameraFade::SetTargetCamera(Camera* camera) { targetCamera = camera; }
+void CameraFade::SetTargetCamera(Camera* camera) {
+    targetCamera = camera;
+}
 
-void CameraFade::FadeOut() { goal_ = 1.f; }
+void CameraFade::FadeOut() {
+    goal_ = 1.f;
+}
 
-void CameraFade::FadeIn() { goal_ = 0.f; }
+void CameraFade::FadeIn() {
+    goal_ = 0.f;
+}
 
 void CameraFade::SetCovered(bool covered) {
     goal_ = covered ? 1.f : 0.f;
@@ -32,13 +38,16 @@ void CameraFade::SetCovered(bool covered) {
 }
 
 bool CameraFade::IsCovering(const Camera& camera) const {
-    if (alpha_ <= 0.f || !IsRunning()) return false;
-    if (Camera* target = targetCamera.get()) return target == &camera;
+    if (alpha_ <= 0.f || !IsRunning())
+        return false;
+    if (Camera* target = targetCamera.get())
+        return target == &camera;
     return Camera::main() == &camera;
 }
 
 void CameraFade::Update() {
-    if (alpha_ == goal_) return;
+    if (alpha_ == goal_)
+        return;
     const float dt = useRealTime ? Time::unscaledDeltaTime() : Time::deltaTime();
     if (fadeDuration <= 0.f) {
         alpha_ = goal_;
@@ -66,7 +75,8 @@ void MotionBlur::LateUpdate() {
     const float dt = Time::deltaTime();
     if (!primed_ || dt <= 0.f) {
         // The first frame after enabling (and a stopped clock) has no motion to measure.
-        if (!primed_) blur_ = 0.f;
+        if (!primed_)
+            blur_ = 0.f;
         primed_ = true;
         lastPosition_ = position;
         lastRotation_ = rotation;
@@ -93,7 +103,8 @@ GANGCITY_DESCRIBE(PostProcessing, Behaviour) {
 
 PostProcessing* PostProcessing::ActiveOn(const Camera& camera) {
     for (PostProcessing* p : camera.gameObject().GetComponents<PostProcessing>())
-        if (p->isActive()) return p;
+        if (p->isActive())
+            return p;
     return nullptr;
 }
 

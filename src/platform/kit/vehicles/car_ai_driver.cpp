@@ -16,21 +16,26 @@ namespace engine {
 
 namespace {
 
-float FlatDistance(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+float FlatDistance(glm::vec3 a, glm::vec3 b) {
+    return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
 
 // A corner this close (metres, horizontally) counts as passed.
 constexpr float kCornerReached = 3.f;
 // A goal that moved farther than this from where the path was planned to is planned for again at once.
 constexpr float kReplanDistance = 5.f;
 // m/s² the driver expects to brake with when it approaches the point where it must stop.
-constexpr float kBrakingDeceleration = 4.f;
+constexpr float kBrakingDeceleration = 3.f;
 
 }  // namespace
 
-GANGCITY_DESCRIBE(CarAIWaypoints, Behaviour) { t.Field("loop", &CarAIWaypoints::loop); }
+GANGCITY_DESCRIBE(CarAIWaypoints, Behaviour) {
+    t.Field("loop", &CarAIWaypoints::loop);
+}
 
 std::vector<glm::vec3> CarAIWaypoints::Points() const {
-    if (!points.empty()) return points;
+    if (!points.empty())
+        return points;
     std::vector<glm::vec3> out;
     for (const Transform* child : transform().children()) out.push_back(child->position());
     return out;
@@ -59,27 +64,33 @@ GANGCITY_DESCRIBE(CarAIDriver, Behaviour) {
 
 void CarAIDriver::OnEnable() {
     car_ = gameObject().GetComponent<CarController>();
-    if (CarController* car = car_.get()) car->externalController = true;
+    if (CarController* car = car_.get())
+        car->externalController = true;
     hasPlan_ = false;
     refreshTimer_ = 0.f;
 }
 
 bool CarAIDriver::StopConditionMet() const {
     const GameObject* chased = target.get();
-    if (!chased || !hasPlan_) return false;
+    if (!chased || !hasPlan_)
+        return false;
     const Rigidbody* body = chased->GetComponentInParent<Rigidbody>();
-    if (!body) return false;
+    if (!body)
+        return false;
     return pathDistance_ <= stopFollowDistance && glm::length(body->velocity()) < targetStoppedSpeed;
 }
 
 bool CarAIDriver::Goal(glm::vec3& goal) {
     if (navigationMode == CarAINavigationMode::FollowWaypoints) {
         const CarAIWaypoints* route = waypointsContainer.get();
-        if (!route) return false;
+        if (!route)
+            return false;
         const std::vector<glm::vec3> points = route->Points();
-        if (points.empty()) return false;
+        if (points.empty())
+            return false;
         const int count = static_cast<int>(points.size());
-        if (currentWaypoint < 0 || currentWaypoint >= count) currentWaypoint = route->loop ? 0 : count - 1;
+        if (currentWaypoint < 0 || currentWaypoint >= count)
+            currentWaypoint = route->loop ? 0 : count - 1;
         const glm::vec3 here = transform().position();
         if (FlatDistance(here, points[static_cast<std::size_t>(currentWaypoint)]) <= nextWaypointPassRadius) {
             if (currentWaypoint + 1 < count) {
@@ -94,7 +105,8 @@ bool CarAIDriver::Goal(glm::vec3& goal) {
         return true;
     }
     const GameObject* chased = target.get();
-    if (!chased) return false;
+    if (!chased)
+        return false;
     goal = chased->transform().position();
     return true;
 }
@@ -110,13 +122,15 @@ void CarAIDriver::Plan(glm::vec3 from, glm::vec3 goal) {
         }
     }
 #endif
-    if (path_.empty()) path_.push_back(goal);
+    if (path_.empty())
+        path_.push_back(goal);
     plannedGoal_ = goal;
     hasPlan_ = true;
 }
 
 void CarAIDriver::Measure(glm::vec3 from, glm::vec3 goal) {
-    while (path_.size() > 1 && FlatDistance(from, path_.front()) <= kCornerReached) path_.erase(path_.begin());
+    while (path_.size() > 1 && FlatDistance(from, path_.front()) <= kCornerReached)
+        path_.erase(path_.begin());
     float length = FlatDistance(from, path_.front());
     for (std::size_t i = 1; i < path_.size(); ++i) length += FlatDistance(path_[i - 1], path_[i]);
     // The goal may have moved since the plan; the last stretch runs straight to where it is now.
@@ -130,7 +144,8 @@ void CarAIDriver::FixedUpdate() {
         car_ = gameObject().GetComponent<CarController>();
         car = car_.get();
         if (!car) {
-            if (!warned_) Log::Error("{}: CarAIDriver needs a CarController on its object", gameObject().name);
+            if (!warned_)
+                Log::Error("{}: CarAIDriver needs a CarController on its object", gameObject().name);
             warned_ = true;
             return;
         }
@@ -172,7 +187,8 @@ void CarAIDriver::FixedUpdate() {
     if (follows || lastWaypoint) {
         const float left = std::max(0.f, pathDistance_ - (follows ? stopFollowDistance : 0.f));
         desired = std::min(desired, std::sqrt(2.f * kBrakingDeceleration * left) * 3.6f);
-        if (left <= 0.5f) desired = 0.f;
+        if (left <= 0.5f)
+            desired = 0.f;
     }
     const float speed = car->speed();
     float throttle = std::clamp((desired - speed) / 10.f, 0.f, 1.f);

@@ -7,6 +7,7 @@
 #include "platform/game_object.hpp"
 #include "platform/kit/vehicles/car_ai_driver.hpp"
 #include "platform/kit/vehicles/vehicle_follow_camera.hpp"
+#include "platform/kit/vehicles/wheel_traction.hpp"
 #include "platform/log.hpp"
 #include "platform/physics/rigidbody.hpp"
 #include "platform/physics/wheel_collider.hpp"
@@ -16,23 +17,23 @@ namespace engine {
 namespace {
 
 constexpr float kMsToKmh = 3.6f;
-// Sliding speed (m/s) of a driven tyre above which traction control starts to cut its torque, and the
-// extra slip over which it cuts all of it.
-constexpr float kTcsSlip = 1.5f;
-constexpr float kTcsRange = 1.5f;
 
 float MoveTowards(float current, float target, float maxStep) {
-    if (std::abs(target - current) <= maxStep) return target;
+    if (std::abs(target - current) <= maxStep)
+        return target;
     return current + (target > current ? maxStep : -maxStep);
 }
 
 float WrapDegrees(float a) {
     a = std::fmod(a + 180.f, 360.f);
-    if (a < 0.f) a += 360.f;
+    if (a < 0.f)
+        a += 360.f;
     return a - 180.f;
 }
 
-bool Running(const WheelCollider* w) { return w && w->IsRunning(); }
+bool Running(const WheelCollider* w) {
+    return w && w->IsRunning();
+}
 
 }  // namespace
 
@@ -123,15 +124,37 @@ void CarController::ReleaseInputs() {
     boostInput = false;
 }
 
-bool CarController::IsPlayerVehicle() const { return CarPhysics::PlayerVehicle() == this; }
-
-Rigidbody* CarController::body() const { return body_.get(); }
-
-void CarController::Awake() {
-    if (runEngineAtAwake) StartEngine();
+bool CarController::IsPlayerVehicle() const {
+    return CarPhysics::PlayerVehicle() == this;
 }
 
-void CarController::Start() { Setup(); }
+Rigidbody* CarController::body() const {
+    if (Rigidbody* rb = body_.get())
+        return rb;
+    return gameObject().GetComponentInParent<Rigidbody>();
+}
+
+void CarController::Awake() {
+    body_ = gameObject().GetComponentInParent<Rigidbody>();
+    if (runEngineAtAwake)
+        StartEngine();
+}
+
+void CarController::Start() {
+    Setup();
+}
+
+void CarController::OnDisable() {
+    boosting_ = false;
+    const float handbrake = std::clamp(handbrakeInput, 0.f, 1.f) * handbrakeTorque;
+    for (const Ref<WheelCollider>* slot :
+         {&frontLeftWheel, &frontRightWheel, &rearLeftWheel, &rearRightWheel}) {
+        if (WheelCollider* w = slot->get()) {
+            w->motorTorque = 0.f;
+            w->brakeTorque = (slot == &rearLeftWheel || slot == &rearRightWheel) ? handbrake : 0.f;
+        }
+    }
+}
 
 void CarController::ReInitialize() {
     for (CarAIDriver* ai : gameObject().GetComponents<CarAIDriver>()) ai->SetEnabled(false);
@@ -144,23 +167,41 @@ void CarController::ReInitialize() {
 }
 
 void CarController::FindWheels() {
-    std::array<Ref<WheelCollider>*, 4> slots{&frontLeftWheel, &frontRightWheel, &rearLeftWheel, &rearRightWheel};
-    if (std::all_of(slots.begin(), slots.end(), [](auto* s) { return s->get() != nullptr; })) return;
-    for (WheelCollider* w : gameObject().GetComponentsInChildren<WheelCollider>(true)) {
-        if (std::any_of(slots.begin(), slots.end(), [w](auto* s) { return s->get() == w; })) continue;
+    std::array<Ref<WheelCollider>*, 4> slots{&frontLeftWheel, &frontRightWheel, &rearLeftWheel,
+                                             &rearRightWheel};
+    // Wheels found here (not set by the scene) are looked up again once they are switched off: a car
+    // may carry another wheel set that takes over (traffic wheels against driving wheels).
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        WheelCollider* w = slots[i]->get();
+        if (!w)
+            autoWheel_[i] = false;
+        if (w && autoWheel_[i] && !w->gameObject().activeInHierarchy()) {
+            slots[i]->reset();
+            autoWheel_[i] = false;
+        }
+    }
+    if (std::all_of(slots.begin(), slots.end(), [](auto* s) { return s->get() != nullptr; }))
+        return;
+    for (WheelCollider* w : gameObject().GetComponentsInChildren<WheelCollider>()) {
+        if (std::any_of(slots.begin(), slots.end(), [w](auto* s) { return s->get() == w; }))
+            continue;
         const glm::vec3 local = transform().InverseTransformPoint(w->transform().TransformPoint(w->center));
-        const int index = (local.z >= 0.f ? 0 : 2) + (local.x < 0.f ? 0 : 1);
-        if (!slots[static_cast<std::size_t>(index)]->get()) *slots[static_cast<std::size_t>(index)] = w;
+        const std::size_t index = (local.z >= 0.f ? 0u : 2u) + (local.x < 0.f ? 0u : 1u);
+        if (!slots[index]->get()) {
+            *slots[index] = w;
+            autoWheel_[index] = true;
+        }
     }
 }
 
 void CarController::Setup() {
     body_ = gameObject().GetComponentInParent<Rigidbody>();
     FindWheels();
-    const std::array<WheelCollider*, 4> wheels{frontLeftWheel.get(), frontRightWheel.get(), rearLeftWheel.get(),
-                                               rearRightWheel.get()};
+    const std::array<WheelCollider*, 4> wheels{frontLeftWheel.get(), frontRightWheel.get(),
+                                               rearLeftWheel.get(), rearRightWheel.get()};
     for (std::size_t i = 0; i < wheels.size(); ++i) {
-        if (!wheels[i]) continue;
+        if (!wheels[i])
+            continue;
         // Keep the first stiffness seen for a wheel: later values include the grip factors applied since.
         if (stiffnessOf_[i].get() != wheels[i]) {
             stiffnessOf_[i] = wheels[i];
@@ -174,10 +215,12 @@ void CarController::Setup() {
     }
 }
 
-void CarController::ReadPlayerInputs() {
-    if (externalController || !IsPlayerVehicle()) return;
-    const CarTouchControls* controls = CarPhysics::Settings().touchControls.get();
-    if (!controls || !controls->IsRunning()) return;
+void CarController::ReadPlayerInputs(const CarPhysicsSettings& settings) {
+    if (externalController || settings.playerVehicle.get() != this)
+        return;
+    const CarTouchControls* controls = settings.touchControls.get();
+    if (!controls || !controls->IsRunning())
+        return;
     const CarInputs in = controls->Read();
     throttleInput = in.throttle;
     brakeInput = in.brake;
@@ -198,18 +241,23 @@ void CarController::UpdateSpeed() {
     forwardSpeed_ = glm::dot(v, transform().forward());
 }
 
-void CarController::Update() { UpdateSpeed(); }
+void CarController::Update() {
+    UpdateSpeed();
+}
 
 void CarController::FixedUpdate() {
-    if (!body_ || stiffnessOf_[0].get() != frontLeftWheel.get() || stiffnessOf_[2].get() != rearLeftWheel.get())
+    if (!body_ || stiffnessOf_[0].get() != frontLeftWheel.get() ||
+        stiffnessOf_[2].get() != rearLeftWheel.get())
         Setup();
     Rigidbody* rb = body_.get();
-    if (!rb || !rb->IsRunning()) return;
+    if (!rb || !rb->IsRunning())
+        return;
     const float dt = Time::fixedDeltaTime();
     UpdateSpeed();
-    ReadPlayerInputs();
+    const CarPhysicsSettings& settings = CarPhysics::Settings();
+    ReadPlayerInputs(settings);
 
-    const CarHandling& h = CarPhysics::EffectiveHandling(handling);
+    const CarHandling& h = CarPhysics::EffectiveHandling(settings, handling);
     const float throttle = canControl ? std::clamp(throttleInput, 0.f, 1.f) : 0.f;
     const float brake = canControl ? std::clamp(brakeInput, 0.f, 1.f) : 0.f;
     const float steer = canControl ? std::clamp(steerInput, -1.f, 1.f) : 0.f;
@@ -217,8 +265,10 @@ void CarController::FixedUpdate() {
 
     // Braking from a standstill engages reverse; the throttle takes the car out of it again.
     constexpr float kStandstill = 0.5f;
-    if (!reversing_ && brake > 0.1f && throttle < 0.1f && forwardSpeed_ < kStandstill) reversing_ = true;
-    if (reversing_ && throttle > 0.1f && forwardSpeed_ > -kStandstill) reversing_ = false;
+    if (!reversing_ && brake > 0.1f && throttle < 0.1f && forwardSpeed_ < kStandstill)
+        reversing_ = true;
+    if (reversing_ && throttle > 0.1f && forwardSpeed_ > -kStandstill)
+        reversing_ = false;
     const float drive = reversing_ ? brake : throttle;
     const float braking = reversing_ ? throttle : brake;
 
@@ -230,12 +280,15 @@ void CarController::FixedUpdate() {
     std::array<Slot, 4> slots{Slot{frontLeftWheel.get(), true, 0}, Slot{frontRightWheel.get(), true, 1},
                               Slot{rearLeftWheel.get(), false, 2}, Slot{rearRightWheel.get(), false, 3}};
     const auto isDriven = [this](const Slot& s) {
-        return driveType == CarDriveType::AllWheelDrive || (s.front == (driveType == CarDriveType::FrontWheelDrive));
+        return driveType == CarDriveType::AllWheelDrive ||
+               (s.front == (driveType == CarDriveType::FrontWheelDrive));
     };
 
     // Steering: the lock narrows with speed; counter-steering turns the wheels into a slide.
     steer_ = MoveTowards(steer_, steer, std::max(0.f, steeringSpeed) * dt);
-    const float atSpeed = h.highSpeedSteerAngleAtSpeed > 0.f ? std::clamp(speed_ / h.highSpeedSteerAngleAtSpeed, 0.f, 1.f) : 1.f;
+    const float atSpeed = h.highSpeedSteerAngleAtSpeed > 0.f
+                              ? std::clamp(speed_ / h.highSpeedSteerAngleAtSpeed, 0.f, 1.f)
+                              : 1.f;
     const float lock = h.steerAngle + (h.highSpeedSteerAngle - h.steerAngle) * atSpeed;
     float slideAngle = 0.f;
     const glm::vec3 v = rb->velocity();
@@ -248,17 +301,20 @@ void CarController::FixedUpdate() {
     float rpmSum = 0.f;
     int drivenGrounded = 0, drivenCount = 0, grounded = 0;
     for (const Slot& s : slots) {
-        if (!Running(s.wheel)) continue;
+        if (!Running(s.wheel))
+            continue;
         const bool onGround = s.wheel->isGrounded();
         grounded += onGround ? 1 : 0;
-        if (!isDriven(s)) continue;
+        if (!isDriven(s))
+            continue;
         ++drivenCount;
         if (onGround) {
             rpmSum += s.wheel->rpm();
             ++drivenGrounded;
         }
     }
-    const bool wantBoost = useNOS && boostInput && canControl && engineRunning_ && !reversing_ && drive > 0.1f;
+    const bool wantBoost =
+        useNOS && boostInput && canControl && engineRunning_ && !reversing_ && drive > 0.1f;
     if (wantBoost && nitrous > 0.f) {
         boosting_ = true;
         nitrous = std::max(0.f, nitrous - nosConsumption * dt);
@@ -266,7 +322,8 @@ void CarController::FixedUpdate() {
     } else {
         boosting_ = false;
         sinceBoost_ += dt;
-        if (sinceBoost_ >= nosRegenDelay) nitrous = std::min(nitrousCapacity, nitrous + nosRegenRate * dt);
+        if (sinceBoost_ >= nosRegenDelay)
+            nitrous = std::min(nitrousCapacity, nitrous + nosRegenRate * dt);
     }
 
     drivetrainSettings_.engineTorque = engineTorque;
@@ -290,15 +347,14 @@ void CarController::FixedUpdate() {
 
     for (const Slot& s : slots) {
         WheelCollider* w = s.wheel;
-        if (!Running(w)) continue;
-        WheelHit hit;
-        const bool onGround = w->GetGroundHit(hit);
+        if (!Running(w))
+            continue;
+        const bool onGround = w->isGrounded();
         float motor = 0.f;
         if (isDriven(s) && drivenCount > 0) {
             motor = wheelTorque / static_cast<float>(drivenCount);
-            const float spin = motor >= 0.f ? hit.forwardSlip : -hit.forwardSlip;
-            if (h.tractionControl && onGround && spin > kTcsSlip)
-                motor *= std::clamp(1.f - (spin - kTcsSlip) / kTcsRange, 0.f, 1.f);
+            if (h.tractionControl)
+                motor = TractionLimitedTorque(*w, motor);
         }
         w->motorTorque = motor;
 
@@ -308,7 +364,8 @@ void CarController::FixedUpdate() {
         if (h.antiLockBrakes && onGround && std::abs(forwardSpeed_) > 2.f &&
             std::abs(rimSpeed) < 0.3f * std::abs(forwardSpeed_))
             brakeAmount *= 0.5f;
-        if (!s.front) brakeAmount = std::max(brakeAmount, handbrake * handbrakeTorque);
+        if (!s.front)
+            brakeAmount = std::max(brakeAmount, handbrake * handbrakeTorque);
         w->brakeTorque = brakeAmount;
 
         w->steerAngle = s.front ? steerAngle_ : 0.f;
@@ -316,13 +373,15 @@ void CarController::FixedUpdate() {
         if (stiffnessOf_[s.index].get() == w) {
             const auto& base = baseStiffness_[s.index];
             float side = base[1] * (s.front ? h.frontSidewaysGrip : h.rearSidewaysGrip);
-            if (!s.front && handbrake > 0.f) side *= 1.f + (h.handbrakeRearGrip - 1.f) * handbrake;
+            if (!s.front && handbrake > 0.f)
+                side *= 1.f + (h.handbrakeRearGrip - 1.f) * handbrake;
             w->forwardFriction.stiffness = base[0] * h.forwardGrip;
             w->sidewaysFriction.stiffness = side;
         }
     }
 
-    if (grounded >= 2) ApplyAids(*rb, h, grounded, dt);
+    if (grounded >= 2)
+        ApplyAids(*rb, h, grounded, dt);
 
     if (engineRunning_ && useFuelConsumption) {
         const float full = CarDrivetrain::GovernedRPM(drivetrainSettings_, 1.f);
@@ -338,7 +397,8 @@ void CarController::ApplyAids(Rigidbody& rb, const CarHandling& h, int grounded,
     const glm::vec3 v = rb.velocity();
     const glm::vec3 flat{v.x, 0.f, v.z};
     const float flatSpeed = glm::length(flat);
-    if (flatSpeed < 1.f) return;
+    if (flatSpeed < 1.f)
+        return;
     const glm::vec3 forward = transform().forward();
     const float slide = WrapDegrees(HeadingDegrees(forward) - HeadingDegrees(flat));
     const bool goingForward = glm::dot(flat, forward) > 0.f;

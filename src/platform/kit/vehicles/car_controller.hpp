@@ -35,8 +35,9 @@ enum class CarDriveType {
 /// `externalController` is set, or from whoever writes them. Braking at a standstill engages reverse.
 /// The work runs every physics tick in FixedUpdate, before the world steps.
 ///
-/// Missing wheels are looked up among the children by position (front: +z, left: −x) when the car
-/// starts; a car without a Rigidbody or wheels logs once and does nothing.
+/// Wheels the scene leaves unset are looked up among the active children by position (front: +z, left:
+/// −x) when the car starts and when it is initialised again; a car without a Rigidbody logs once and
+/// does nothing.
 class CarController : public Behaviour {
     GANGCITY_TYPE(CarController)
     Ref<WheelCollider> frontLeftWheel;
@@ -129,13 +130,16 @@ class CarController : public Behaviour {
 
     void Awake() override;
     void Start() override;
+    /// Leaves the wheels without drive (and only the hand brake, if it is pulled), so a switched-off
+    /// controller never keeps the last torque it gave.
+    void OnDisable() override;
     void Update() override;
     void FixedUpdate() override;
 
 private:
     void Setup();
     void FindWheels();
-    void ReadPlayerInputs();
+    void ReadPlayerInputs(const CarPhysicsSettings& settings);
     void ApplyAids(Rigidbody& body, const CarHandling& h, int grounded, float dt);
     void UpdateSpeed();
 
@@ -145,6 +149,7 @@ private:
     // Tyre stiffness (forward, sideways) of each wheel as set up, before the handling's grip factors.
     std::array<Ref<WheelCollider>, 4> stiffnessOf_;
     std::array<std::array<float, 2>, 4> baseStiffness_{};
+    std::array<bool, 4> autoWheel_{};
     bool engineRunning_ = false;
     bool reversing_ = false;
     bool boosting_ = false;

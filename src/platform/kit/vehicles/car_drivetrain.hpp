@@ -7,8 +7,9 @@ namespace engine {
 /// The engine and automatic gearbox of a car, without the car: given the throttle and the measured speed
 /// of the driven wheels it says how fast the engine turns and how much torque reaches the wheels.
 ///
-/// The engine is governed: its torque fades to nothing as its speed nears `maxEngineRPM × throttle`
-/// (never below idle), so the throttle sets the engine speed it settles at. The gearbox shifts up once
+/// The engine is governed: the throttle sets the engine speed it settles at, from idle with no throttle
+/// to `maxEngineRPM` at full throttle (linearly between); below that speed the engine gives its full
+/// torque, which fades to nothing over the last `governorBand` before it. The gearbox shifts up once
 /// the engine is close to that speed (when the next gear would still pull) and down when it drops well
 /// below it; no torque is delivered during a shift. In reverse it uses `reverseGearRatio`.
 class CarDrivetrain {
@@ -59,7 +60,8 @@ public:
     [[nodiscard]] int gear() const { return reverse_ ? -1 : gear_; }
     [[nodiscard]] float rpm() const { return rpm_; }
     /// The engine speed the governor holds at `throttle`.
-    [[nodiscard]] static float GovernedRPM(const Settings& settings, float throttle, float rpmMultiplier = 1.f);
+    [[nodiscard]] static float GovernedRPM(const Settings& settings, float throttle,
+                                           float rpmMultiplier = 1.f);
 
 private:
     [[nodiscard]] float Ratio(const Settings& settings, int gear) const;

@@ -44,7 +44,9 @@ std::vector<CarHandling> CarPhysicsSettings::DefaultBehaviorTypes() {
     return {normal, sport, drift, arcade};
 }
 
-CarPhysicsSettings& CarPhysics::Settings() { return Engine::Current().Service<CarPhysicsSettings>(); }
+CarPhysicsSettings& CarPhysics::Settings() {
+    return Engine::Current().Service<CarPhysicsSettings>();
+}
 
 void CarPhysics::SetBehavior(int index) {
     CarPhysicsSettings& s = Settings();
@@ -56,11 +58,17 @@ void CarPhysics::SetBehavior(int index) {
     s.behaviorSelectedIndex = index;
 }
 
-void CarPhysics::SetOverrideBehavior(bool overrideBehavior) { Settings().overrideBehavior = overrideBehavior; }
+void CarPhysics::SetOverrideBehavior(bool overrideBehavior) {
+    Settings().overrideBehavior = overrideBehavior;
+}
 
 const CarHandling& CarPhysics::EffectiveHandling(const CarHandling& own) {
-    const CarPhysicsSettings& s = Settings();
-    if (!s.overrideBehavior) return own;
+    return EffectiveHandling(Settings(), own);
+}
+
+const CarHandling& CarPhysics::EffectiveHandling(const CarPhysicsSettings& s, const CarHandling& own) {
+    if (!s.overrideBehavior)
+        return own;
     if (s.behaviorSelectedIndex < 0 || s.behaviorSelectedIndex >= static_cast<int>(s.behaviorTypes.size()))
         return own;
     return s.behaviorTypes[static_cast<std::size_t>(s.behaviorSelectedIndex)];
@@ -69,12 +77,14 @@ const CarHandling& CarPhysics::EffectiveHandling(const CarHandling& own) {
 void CarPhysics::SetMobileController(CarControllerMode mode) {
     CarPhysicsSettings& s = Settings();
     s.mobileController = mode;
-    if (CarTouchControls* controls = s.touchControls.get()) controls->ApplyMode(mode);
+    if (CarTouchControls* controls = s.touchControls.get())
+        controls->ApplyMode(mode);
 }
 
 void CarPhysics::RegisterPlayerVehicle(CarController& car, bool canControl) {
     CarPhysicsSettings& s = Settings();
-    if (CarController* previous = s.playerVehicle.get(); previous && previous != &car) previous->ReleaseInputs();
+    if (CarController* previous = s.playerVehicle.get(); previous && previous != &car)
+        previous->ReleaseInputs();
     s.playerVehicle = &car;
     car.canControl = canControl;
     car.externalController = false;
@@ -82,10 +92,13 @@ void CarPhysics::RegisterPlayerVehicle(CarController& car, bool canControl) {
 
 void CarPhysics::DeRegisterPlayerVehicle() {
     CarPhysicsSettings& s = Settings();
-    if (CarController* previous = s.playerVehicle.get()) previous->ReleaseInputs();
+    if (CarController* previous = s.playerVehicle.get())
+        previous->ReleaseInputs();
     s.playerVehicle.reset();
 }
 
-CarController* CarPhysics::PlayerVehicle() { return Settings().playerVehicle.get(); }
+CarController* CarPhysics::PlayerVehicle() {
+    return Settings().playerVehicle.get();
+}
 
 }  // namespace engine

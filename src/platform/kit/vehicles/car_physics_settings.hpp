@@ -72,6 +72,9 @@ struct CarPhysics {
     static void SetOverrideBehavior(bool overrideBehavior);
     /// The handling a car with its own handling `own` uses now.
     [[nodiscard]] static const CarHandling& EffectiveHandling(const CarHandling& own);
+    /// The same, with the settings already at hand.
+    [[nodiscard]] static const CarHandling& EffectiveHandling(const CarPhysicsSettings& settings,
+                                                              const CarHandling& own);
 
     /// Switches the touch-control layout and shows the matching controls.
     static void SetMobileController(CarControllerMode mode);

@@ -45,13 +45,17 @@ CarInputs CarTouchControls::Read() const {
 
 void CarTouchControls::ApplyMode(CarControllerMode mode) {
     const bool wheel = mode == CarControllerMode::SteeringWheel;
-    if (GameObject* arrows = arrowControls.get()) arrows->SetActive(!wheel);
-    if (GameObject* group = steeringWheelControls.get()) group->SetActive(wheel);
+    if (GameObject* arrows = arrowControls.get())
+        arrows->SetActive(!wheel);
+    if (GameObject* group = steeringWheelControls.get())
+        group->SetActive(wheel);
 }
 
 void CarTouchControls::ReleaseAll() {
-    for (const Ref<TouchControl>* c : {&gasPedal, &brakePedal, &leftArrow, &rightArrow, &handbrakeButton, &nosButton})
-        if (TouchControl* control = c->get()) control->PointerUp();
+    for (const Ref<TouchControl>* c :
+         {&gasPedal, &brakePedal, &leftArrow, &rightArrow, &handbrakeButton, &nosButton})
+        if (TouchControl* control = c->get())
+            control->PointerUp();
     if (SteeringWheelControl* wheel = steeringWheel.get()) {
         wheel->PointerUp();
         wheel->angle = 0.f;
@@ -65,7 +69,8 @@ void CarTouchControls::OnEnable() {
 
 void CarTouchControls::OnDisable() {
     CarPhysicsSettings& settings = CarPhysics::Settings();
-    if (settings.touchControls.get() == this) settings.touchControls.reset();
+    if (settings.touchControls.get() == this)
+        settings.touchControls.reset();
 }
 
 }  // namespace engine

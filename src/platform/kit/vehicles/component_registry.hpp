@@ -17,7 +17,8 @@ class ComponentRegistry {
 public:
     /// Adds `item` once (a second add is ignored).
     void Add(T& item) {
-        if (std::find(items_.begin(), items_.end(), &item) == items_.end()) items_.push_back(&item);
+        if (std::find(items_.begin(), items_.end(), &item) == items_.end())
+            items_.push_back(&item);
     }
     /// Removes `item`; removing one that is absent is harmless.
     void Remove(T& item) { std::erase(items_, &item); }

@@ -6,17 +6,12 @@
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/kit/vehicles/component_registry.hpp"
+#include "platform/kit/vehicles/vehicle_follow_camera.hpp"
 #include "platform/log.hpp"
 
 namespace engine {
 
 namespace {
-
-/// Degrees clockwise (seen from above) from world +z to the horizontal part of `forward`.
-float HeadingOf(glm::vec3 forward) {
-    if (std::abs(forward.x) < 1e-6f && std::abs(forward.z) < 1e-6f) return 0.f;
-    return glm::degrees(std::atan2(forward.x, forward.z));
-}
 
 /// The engine-wide settings shared by every minimap.
 struct MinimapSettings {
@@ -31,7 +26,9 @@ GANGCITY_DESCRIBE(MinimapCamera, Behaviour) {
         .Op("heading", &MinimapCamera::heading);
 }
 
-float MinimapCamera::heading() const { return rotateWithTarget ? HeadingOf(transform().forward()) : 0.f; }
+float MinimapCamera::heading() const {
+    return rotateWithTarget ? HeadingDegrees(transform().forward()) : 0.f;
+}
 
 glm::vec2 MinimapCamera::WorldToMap(glm::vec3 world) const {
     const glm::vec3 d = world - transform().position();
@@ -50,15 +47,21 @@ GANGCITY_DESCRIBE(MinimapItem, Behaviour) {
         .Field("priority", &MinimapItem::priority);
 }
 
-void MinimapItem::OnEnable() { ComponentRegistry<MinimapItem>::Current().Add(*this); }
+void MinimapItem::OnEnable() {
+    ComponentRegistry<MinimapItem>::Current().Add(*this);
+}
 
-void MinimapItem::OnDisable() { ComponentRegistry<MinimapItem>::Current().Remove(*this); }
+void MinimapItem::OnDisable() {
+    ComponentRegistry<MinimapItem>::Current().Remove(*this);
+}
 
 GANGCITY_DESCRIBE(Minimap, Behaviour) {
     t.Field("shownCamera", &Minimap::shownCamera).Op("Refresh", &Minimap::Refresh);
 }
 
-float Minimap::GlobalSizeMultiplier() { return Engine::Current().Service<MinimapSettings>().globalSizeMultiplier; }
+float Minimap::GlobalSizeMultiplier() {
+    return Engine::Current().Service<MinimapSettings>().globalSizeMultiplier;
+}
 
 void Minimap::SetGlobalSizeMultiplier(float multiplier) {
     if (!(multiplier > 0.f)) {
@@ -71,7 +74,8 @@ void Minimap::SetGlobalSizeMultiplier(float multiplier) {
 void Minimap::Refresh() {
     markers_.clear();
     MinimapCamera* camera = shownCamera.get();
-    if (!camera || !camera->IsRunning()) return;
+    if (!camera || !camera->IsRunning())
+        return;
     const float multiplier = GlobalSizeMultiplier();
     const float mapHeading = camera->heading();
     for (MinimapItem* item : ComponentRegistry<MinimapItem>::Current().items()) {
@@ -79,14 +83,15 @@ void Minimap::Refresh() {
         const float extent = std::max(std::abs(p.x), std::abs(p.y));
         bool clamped = false;
         if (extent > 1.f) {
-            if (!item->clampToBorder) continue;
+            if (!item->clampToBorder)
+                continue;
             p /= extent;
             clamped = true;
         }
         MinimapMarker m;
         m.item = item;
         m.position = p;
-        m.rotation = item->rotateWithObject ? HeadingOf(item->transform().forward()) - mapHeading : 0.f;
+        m.rotation = item->rotateWithObject ? HeadingDegrees(item->transform().forward()) - mapHeading : 0.f;
         m.size = item->size * multiplier;
         m.clamped = clamped;
         markers_.push_back(std::move(m));
@@ -98,7 +103,8 @@ void Minimap::Refresh() {
 
 const MinimapMarker* Minimap::FindMarker(const MinimapItem& item) const {
     for (const MinimapMarker& m : markers_)
-        if (m.item.get() == &item) return &m;
+        if (m.item.get() == &item)
+            return &m;
     return nullptr;
 }
 
@@ -112,7 +118,7 @@ GANGCITY_DESCRIBE(MinimapFieldOfView, Behaviour) {
 void MinimapFieldOfView::LateUpdate() {
     const Camera* camera = viewCamera.get();
     const Transform& source = camera ? camera->transform() : transform();
-    heading_ = HeadingOf(source.forward());
+    heading_ = HeadingDegrees(source.forward());
     if (camera) {
         const float halfV = glm::radians(camera->fieldOfView) * 0.5f;
         spread_ = glm::degrees(2.f * std::atan(std::tan(halfV) * camera->aspect()));
@@ -123,7 +129,8 @@ GANGCITY_DESCRIBE(MinimapFullscreenMap, Behaviour) {
     t.Field("fullScreenMapObj", &MinimapFullscreenMap::fullScreenMapObj)
         .Field("playerMinimapCamera", &MinimapFullscreenMap::playerMinimapCamera)
         .Field("playerFieldOfView", &MinimapFullscreenMap::playerFieldOfView)
-        .Field("beforeFullscreenGlobalSizeMultiplier", &MinimapFullscreenMap::beforeFullscreenGlobalSizeMultiplier)
+        .Field("beforeFullscreenGlobalSizeMultiplier",
+               &MinimapFullscreenMap::beforeFullscreenGlobalSizeMultiplier)
         .Field("fullscreenGlobalSizeMultiplier", &MinimapFullscreenMap::fullscreenGlobalSizeMultiplier)
         .Op("OpenFullscreenMap", &MinimapFullscreenMap::OpenFullscreenMap)
         .Op("CloseFullscreenMap", &MinimapFullscreenMap::CloseFullscreenMap)
@@ -131,21 +138,29 @@ GANGCITY_DESCRIBE(MinimapFullscreenMap, Behaviour) {
 }
 
 void MinimapFullscreenMap::OpenFullscreenMap() {
-    if (open_) return;
+    if (open_)
+        return;
     open_ = true;
-    if (GameObject* panel = fullScreenMapObj.get()) panel->SetActive(true);
-    if (MinimapCamera* camera = playerMinimapCamera.get()) camera->gameObject().SetActive(true);
-    if (MinimapFieldOfView* cone = playerFieldOfView.get()) cone->SetEnabled(false);
+    if (GameObject* panel = fullScreenMapObj.get())
+        panel->SetActive(true);
+    if (MinimapCamera* camera = playerMinimapCamera.get())
+        camera->gameObject().SetActive(true);
+    if (MinimapFieldOfView* cone = playerFieldOfView.get())
+        cone->SetEnabled(false);
     beforeFullscreenGlobalSizeMultiplier = Minimap::GlobalSizeMultiplier();
     Minimap::SetGlobalSizeMultiplier(fullscreenGlobalSizeMultiplier);
 }
 
 void MinimapFullscreenMap::CloseFullscreenMap() {
-    if (!open_) return;
+    if (!open_)
+        return;
     open_ = false;
-    if (GameObject* panel = fullScreenMapObj.get()) panel->SetActive(false);
-    if (MinimapCamera* camera = playerMinimapCamera.get()) camera->gameObject().SetActive(false);
-    if (MinimapFieldOfView* cone = playerFieldOfView.get()) cone->SetEnabled(true);
+    if (GameObject* panel = fullScreenMapObj.get())
+        panel->SetActive(false);
+    if (MinimapCamera* camera = playerMinimapCamera.get())
+        camera->gameObject().SetActive(false);
+    if (MinimapFieldOfView* cone = playerFieldOfView.get())
+        cone->SetEnabled(true);
     Minimap::SetGlobalSizeMultiplier(beforeFullscreenGlobalSizeMultiplier);
 }
 

@@ -16,7 +16,8 @@ GANGCITY_DESCRIBE(SteeringWheelControl, TouchControl) {
 }
 
 void SteeringWheelControl::Rotate(float degrees) {
-    if (!pressed) return;
+    if (!pressed)
+        return;
     const float limit = std::max(1.f, maximumSteeringAngle);
     angle = std::clamp(angle + degrees, -limit, limit);
     input = steerInput();
@@ -45,7 +46,8 @@ GANGCITY_DESCRIBE(TouchJoystick, TouchControl) {
 void TouchJoystick::Move(float x, float y) {
     glm::vec2 v{x, y};
     const float length = glm::length(v);
-    if (length > 1.f) v /= length;
+    if (length > 1.f)
+        v /= length;
     horizontal = v.x;
     vertical = v.y;
     pressed = true;
@@ -59,7 +61,8 @@ void TouchJoystick::Release() {
 }
 
 glm::vec2 TouchJoystick::value() const {
-    if (!pressed) return glm::vec2(0.f);
+    if (!pressed)
+        return glm::vec2(0.f);
     const glm::vec2 v{horizontal, vertical};
     return glm::length(v) < deadZone ? glm::vec2(0.f) : v;
 }

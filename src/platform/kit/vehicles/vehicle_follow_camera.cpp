@@ -11,11 +11,14 @@ namespace engine {
 namespace {
 
 /// The easing factor of a damping rate over `dt` seconds: 1 snaps.
-float Ease(float damping, float dt) { return damping <= 0.f ? 1.f : 1.f - std::exp(-damping * dt); }
+float Ease(float damping, float dt) {
+    return damping <= 0.f ? 1.f : 1.f - std::exp(-damping * dt);
+}
 
 float WrapDegrees(float a) {
     a = std::fmod(a + 180.f, 360.f);
-    if (a < 0.f) a += 360.f;
+    if (a < 0.f)
+        a += 360.f;
     return a - 180.f;
 }
 
@@ -27,7 +30,8 @@ glm::vec3 HeadingDirection(float degrees) {
 }  // namespace
 
 float HeadingDegrees(glm::vec3 forward) {
-    if (std::abs(forward.x) < 1e-6f && std::abs(forward.z) < 1e-6f) return 0.f;
+    if (std::abs(forward.x) < 1e-6f && std::abs(forward.z) < 1e-6f)
+        return 0.f;
     return glm::degrees(std::atan2(forward.x, forward.z));
 }
 
@@ -45,7 +49,8 @@ GANGCITY_DESCRIBE(VehicleFollowCamera, Behaviour) {
 void VehicleFollowCamera::SetTarget(GameObject* newTarget) {
     target = newTarget;
     snapNext_ = true;
-    if (newTarget) Snap();
+    if (newTarget)
+        Snap();
 }
 
 void VehicleFollowCamera::Snap() {
@@ -57,18 +62,22 @@ float VehicleFollowCamera::GoalHeading(const GameObject& followed) const {
     return HeadingDegrees(followed.transform().forward());
 }
 
-void VehicleFollowCamera::LateUpdate() { Place(Time::deltaTime()); }
+void VehicleFollowCamera::LateUpdate() {
+    Place(Time::deltaTime());
+}
 
 void VehicleFollowCamera::Place(float dt) {
     GameObject* followed = target.get();
-    if (!followed) return;
+    if (!followed)
+        return;
     const bool snap = snapNext_;
     snapNext_ = false;
     const float goal = GoalHeading(*followed);
     heading_ = snap ? goal : WrapDegrees(heading_ + WrapDegrees(goal - heading_) * Ease(rotationDamping, dt));
 
     const glm::vec3 anchor = followed->transform().position();
-    const glm::vec3 goalPosition = anchor - HeadingDirection(heading_) * (distance + ExtraDistance()) + glm::vec3(0.f, height, 0.f);
+    const glm::vec3 goalPosition =
+        anchor - HeadingDirection(heading_) * (distance + ExtraDistance()) + glm::vec3(0.f, height, 0.f);
     Transform& rig = transform();
     const glm::vec3 position =
         snap ? goalPosition : glm::mix(rig.position(), goalPosition, Ease(positionDamping, dt));
@@ -76,7 +85,8 @@ void VehicleFollowCamera::Place(float dt) {
 
     const glm::vec3 lookPoint = anchor + glm::vec3(0.f, lookAtHeight, 0.f);
     glm::vec3 view = lookPoint - position;
-    if (glm::length(view) < 1e-4f) view = HeadingDirection(heading_);
+    if (glm::length(view) < 1e-4f)
+        view = HeadingDirection(heading_);
     const float yaw = glm::degrees(std::atan2(view.x, view.z));
     const float level = glm::length(glm::vec2(view.x, view.z));
     const float pitch = glm::degrees(std::atan2(-view.y, level)) + pitchAngle;
@@ -86,7 +96,8 @@ void VehicleFollowCamera::Place(float dt) {
 }
 
 GANGCITY_DESCRIBE(HelicopterCamera, VehicleFollowCamera) {
-    t.Field("speedPullBack", &HelicopterCamera::speedPullBack).Field("maxPullBack", &HelicopterCamera::maxPullBack);
+    t.Field("speedPullBack", &HelicopterCamera::speedPullBack)
+        .Field("maxPullBack", &HelicopterCamera::maxPullBack);
 }
 
 HelicopterCamera::HelicopterCamera() {

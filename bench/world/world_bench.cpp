@@ -1,9 +1,20 @@
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/engine.hpp"
+#include "platform/kit/character/ai_character.hpp"
+#include "platform/kit/online/ad_simulation.hpp"
+#include "platform/kit/online/analytics.hpp"
+#include "platform/kit/vehicles/car_controller.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/rigidbody.hpp"
+#include "platform/physics/wheel_collider.hpp"
+#include "scenes/scenes.hpp"
+#include "test_support.hpp"
 #include "platform/navigation/nav_mesh.hpp"
+#include "platform/navigation/navigation.hpp"
 #include "platform/random.hpp"
 #include "scenes/city/city_data.hpp"
 #include "scenes/city/city_geometry.hpp"
@@ -73,5 +84,70 @@ void BM_CityPath(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CityPath)->Arg(150)->Arg(600);
+
+/// A saloon on four wheel colliders under the kit's car controller, its engine running.
+engine::CarController& MakeCar(glm::vec3 position, float yawDegrees) {
+    engine::GameObject& car = engine::GameObject::Create("BenchCar");
+    car.transform().SetPosition(position);
+    car.transform().SetEulerAngles({0.f, yawDegrees, 0.f});
+    auto& rb = car.AddComponent<engine::Rigidbody>();
+    rb.SetMass(1350.f);
+    rb.SetCenterOfMass({0.f, 0.25f, 0.f});
+    auto& shell = car.AddComponent<engine::BoxCollider>();
+    shell.size = {1.8f, 0.7f, 4.3f};
+    shell.center = {0.f, 0.65f, 0.f};
+    const glm::vec3 at[] = {{-0.8f, 0.35f, 1.35f}, {0.8f, 0.35f, 1.35f}, {-0.8f, 0.35f, -1.35f}, {0.8f, 0.35f, -1.35f}};
+    for (const glm::vec3& p : at) {
+        engine::GameObject& w = engine::GameObject::Create("Wheel", &car.transform());
+        w.transform().SetLocalPosition(p);
+        auto& wc = w.AddComponent<engine::WheelCollider>();
+        wc.radius = 0.35f;
+        wc.mass = 20.f;
+        wc.suspensionDistance = 0.25f;
+        wc.suspensionSpring = {35000.f, 4500.f, 0.5f};
+    }
+    auto& controller = car.AddComponent<engine::CarController>();
+    controller.externalController = true;
+    controller.throttleInput = 0.4f;
+    return controller;
+}
+
+/// One frame of one physics tick (0.02 s) of the gameplay scene in the city, with 40 cars driving on
+/// wheel colliders and 30 people walking on the navigation mesh.
+void BM_CityTickWithTraffic(benchmark::State& state) {
+    gangcity::testing::TempDir data;
+    engine::EngineSettings settings;
+    settings.dataFolder = data.str();
+    settings.cacheFolder = (std::filesystem::temp_directory_path() / "gangcity-cache").string();
+    engine::Engine engine(settings);
+    engine.Service<engine::AdSimulation>();
+    engine.Service<engine::Analytics>();
+    game::scenes::RegisterScenes(engine, {});
+    engine.LoadSceneImmediate(game::scenes::kGameplay);
+    const engine::NavMesh& mesh = engine.Service<engine::Navigation>().mesh();
+    const game::CityData& city = *game::scenes::GameplayCity();
+    const int cars = static_cast<int>(state.range(0));
+    const int walkers = static_cast<int>(state.range(1));
+    for (int i = 0; i < cars && i < static_cast<int>(city.traffic.nodes.size()); ++i) {
+        const auto& node = city.traffic.nodes[static_cast<std::size_t>(i * 37 % city.traffic.nodes.size())];
+        MakeCar(node.position + glm::vec3(0.f, 0.5f, 0.f), static_cast<float>(i * 90 % 360));
+    }
+    engine::Random random(3);
+    auto source = [&random] { return random.value(); };
+    for (int i = 0; i < walkers; ++i) {
+        auto from = mesh.RandomPointInRadius({-200.f, 0.f, 0.f}, 300.f, 1, source);
+        auto to = mesh.RandomPointInRadius({-200.f, 0.f, 0.f}, 300.f, 1, source);
+        if (!from || !to) continue;
+        engine::GameObject& person = engine::GameObject::Create("Walker");
+        person.transform().SetPosition(from->position);
+        auto& ai = person.AddComponent<engine::AICharacter>();
+        ai.kind = engine::AIKind::Walker;
+        ai.searchOnStart = false;
+        ai.MoveTo(to->position);
+    }
+    engine.Frames(10);
+    for (auto _ : state) engine.Step(engine::Engine::kFixedDeltaTime);
+}
+BENCHMARK(BM_CityTickWithTraffic)->Args({0, 0})->Args({40, 30})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

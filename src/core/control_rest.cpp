@@ -5,12 +5,16 @@
 namespace game {
 
 GANGCITY_DESCRIBE(ControlRest, engine::Behaviour) {
-    t.Op("RestCarController", &ControlRest::RestCarController);
+    t.Op("RestCarController", &ControlRest::RestCarController).Op("ExitFromCar", &ControlRest::ExitFromCar);
 }
 
 void ControlRest::RestCarController() {
     for (auto& control : UIControllers)
         if (control) control->PointerUp();
+}
+
+void ControlRest::ExitFromCar() {
+    if (GameManager* gm = GameManager::Instance) gm->ExitCar(false);
 }
 
 }  // namespace game

@@ -15,6 +15,8 @@ class ControlRest : public engine::Behaviour {
 
     /// Clears the pressed flag of every control in `UIControllers`.
     void RestCarController();
+    /// The car's exit button: the player gets out of the car (not into water).
+    void ExitFromCar();
 };
 
 }  // namespace game

@@ -180,6 +180,8 @@ void GameManager::Update() {
             GoForAd();
         }
     }
+    UpdatePoliceDistanceCheck();
+    UpdatePoliceCarSpawner(dt);
 }
 
 bool GameManager::IsPlayerAlive() const { return !PlayerController || !PlayerController->IsDead(); }

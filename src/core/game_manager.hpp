@@ -6,7 +6,13 @@
 #include "core/control_rest.hpp"
 #include "platform/event.hpp"
 #include "platform/game_object.hpp"
+#include "platform/kit/character/parachute_controller.hpp"
 #include "platform/kit/character_health.hpp"
+#include "platform/kit/vehicles/camera_effects.hpp"
+#include "platform/kit/vehicles/helicopter_controller.hpp"
+#include "platform/kit/vehicles/hud_navigation.hpp"
+#include "platform/kit/vehicles/minimap.hpp"
+#include "platform/kit/vehicles/vehicle_follow_camera.hpp"
 #include "platform/reflect.hpp"
 #include "platform/render.hpp"
 #include "platform/ui.hpp"
@@ -14,6 +20,7 @@
 namespace game {
 
 class AdmobHandler;
+class PlayerManager;
 
 /// The one controller of the gameplay scene: the hub through which every object of the scene reaches the
 /// player's situation (on foot or in which vehicle), the panel that covers play, the cameras, canvases and
@@ -212,11 +219,127 @@ class GameManager : public engine::Behaviour {
     void OnCloseBuildingPurchasePanel();
 
     // ---- Vehicle entry and exit, vehicle offers (game_manager_vehicles.cpp) ----
+    /// The parachute add-on of the character (left at once by `Exitparachute`).
+    engine::Ref<engine::ParachuteController> parachuteCntrl;
+    /// The helicopter camera rig's follow camera; its target is the helicopter entered.
+    engine::Ref<engine::VehicleFollowCamera> HeliCameraTarget;
+    /// The controller of the current helicopter; the helicopter touch inputs write into it.
+    engine::Ref<engine::HelicopterController> Heli;
+
+    void EnterCar(GO Target);
+    void ExitCar(bool WaterExit);
+    void EnterBike(GO Target);
+    void ExitBike(bool WaterExit);
+    void EnterHeli(GO Target);
+    void ExitHeli(bool WaterExit);
+    void EnterTank(GO Target);
+    void ExitTank(bool WaterExit);
+    void EnterBoat(GO Boat);
+    void ExitBoat();
+    void Exitparachute();
+    /// Takes `Police` out of the police list (nothing when it is not there).
+    void onRemove(GO Police);
+    void OfferClick(int offer_index);
+    void CallSingleCarOrBike();
+    /// The delivery point of an offered vehicle is free: nothing within 9 m diagonally ahead-right.
+    [[nodiscard]] bool CanSpawnHere();
+    void AfterSomeDelay();
+    void SpawnVehicle();
+    void PlayAdForCarEnter();
+    void EnterAfterAd();
+    void PlayAdForNo();
+    void OffRewardpanelForVehicle();
+
+private:
+    /// The police on foot drop their target and take `target` instead.
+    void RetargetPolice(engine::GameObject* target);
+    /// Starts the drive-distance tracker when less than 5 km were driven today.
+    void StartDriveDistanceCheck();
+    void StopDriveDistanceCheck();
+    /// The grants of the cash and NOS offers' rewarded advertisements (they give `GiveOfferCash` and
+    /// `GiveNos` of the pickups flow, reached by name).
+    void GrantOfferCash();
+    void GrantOfferNos();
+
+public:
 
     // ---- Wanted level and police (game_manager_police.cpp) ----
+    engine::PrefabRef PoliceCarMoold;
+    engine::PrefabRef PoliceMouldWithBat;
+    engine::PrefabRef PoliceMouldWithPistol;
+    engine::PrefabRef PoliceMouldWithAR;
+    /// Layers searched for traffic nodes by the police car spawner.
+    int nodeMask = ~0;
+    int PoliceCarCount = 0;
+    float InstantiateTime = 2.f;
+
+    void RegisterKill();
+    void OnKillpoliceOfficer();
+    void CheckStarIncrease();
+    void UpdateStarDisplay();
+    void SpawnPolice();
+    int CurrentPolice();
+    void CreatePoliceSimple(int x);
+    void SpawnPoliceFromCar(GO Police);
+    void CheckDistanceToPlayer();
+    void StartAnimatingStarsBeforeDisappear();
+    void DisappearPolice();
+    void DestroyAllPoliceMoulds();
+    void RemoveAllPolice();
     void HideAllStars();
+    [[nodiscard]] int GetCurrentPoliceStars() const;
+    /// Creates a police car on the ground below the traffic node object `Node`.
+    void InstantiateVehicle(GO Node);
+    /// The frame step of the police car spawner (runs while `createPoliceVehicles` is on).
+    void UpdatePoliceCarSpawner(float dt);
+    /// The frame step of the police distance check (every 3 s of game time while police are out).
+    void UpdatePoliceDistanceCheck();
+    /// The police list: every officer and police car sent (entries read null once destroyed).
+    [[nodiscard]] const std::vector<GO>& PoliceObjects() const { return spawnedPoliceObjects; }
+    /// Entries of the police list, and those of them that are police cars.
+    [[nodiscard]] int PoliceCount() const;
+    [[nodiscard]] int PoliceCarsInList() const;
+    /// Every star's animator flashes ("Animate" set).
+    [[nodiscard]] bool StarsAnimating() const;
+
+private:
+    int NoOfPoliceToSpawn = 0;
+    float offsetDistance = 25.f;
+    float vehicleTimer = 0.f;
+    engine::PrefabRef AIVehicle;
+    [[nodiscard]] bool TrafficTemplatesAvailable() const;
+    void CountPoliceCarInTraffic();
+
+public:
 
     // ---- Death, revive and respawn (game_manager_revive.cpp) ----
+    GO CharacterHospitalSp;
+    GO CameraHospitalSp;
+    engine::Ref<PlayerManager> playerManager;
+    /// The HUD marker component and the minimap renderer, switched to the current situation's cameras.
+    engine::Ref<engine::HudNavigation> HUDCamera;
+    engine::Ref<engine::Minimap> mapRenderer;
+    /// The full-screen fade of the revival (covers the on-foot camera).
+    engine::Ref<engine::CameraFade> fade;
+    // The ramp-challenge and pickup state the death flow resets; the gun stands open the weapon offer.
+    GO RmplevelTimetxtObj;
+    GO StartRampLevelPanel;
+    int RampIndex = 0;
+    bool RampCmpltd = false;
+    GO FuelEndPanel;
+    GO EquipPanel;
+    int weaponParticleid = 0;
+    GO ARImage, ShotgunImage, RPGImage;
+
+    void ONFallInWater();
+    void PlayAdForFail();
+    void ActiveRevivePanelAfterAd();
+    void OnReviveAfterDeath(bool Cashbased);
+    void AfterRewardRespawn();
+    void SpawnPlayer();
+    void SpawnPlayerForCash();
+    void OffCameraFade();
+    void UnEquipWeapons();
 
     // Display and audio settings.
     void ViewSetting();

@@ -1,0 +1,75 @@
+#include "vehicles/throw_out_vehicle.hpp"
+
+#include <glm/glm.hpp>
+
+#include "core/game_manager.hpp"
+#include "missions/call_mission_handler.hpp"
+#include "platform/engine.hpp"
+#include "vehicles/reflected_parts.hpp"
+
+namespace game {
+
+namespace {
+
+constexpr float kRemoveDelay = 5.f;
+
+}  // namespace
+
+GANGCITY_DESCRIBE(ThrowOutVehicle, engine::Behaviour) {
+    using T = ThrowOutVehicle;
+    t.Field("ThrowDistance", &T::ThrowDistance)
+        .Field("myRoot", &T::myRoot)
+        .Field("myBody", &T::myBody)
+        .Field("human", &T::human)
+        .Field("vehicle", &T::vehicle)
+        .Field("FrameDelay", &T::FrameDelay)
+        .Field("EnvVehicle", &T::EnvVehicle)
+        .Op("DestroyOnly", &T::DestroyOnly)
+        .Op("DestroyAi", &T::DestroyAi)
+        .Op("DestroyAfterSomeTime", &T::DestroyAfterSomeTime);
+}
+
+engine::GameObject* ThrowOutVehicle::Player() {
+    if (!trafficManager_) {
+        trafficManager_ = reflected::InScene("TrafficManager");
+        player_ = reflected::Referenced(trafficManager_.get(), "player");
+    }
+    if (player_) return player_.get();
+    GameManager* gm = GameManager::Instance;
+    return gm ? gm->playerTransform.get() : nullptr;
+}
+
+void ThrowOutVehicle::Update() {
+    if (EnvVehicle || FrameDelay <= 0) return;
+    if (engine::Engine::Current().frameCount() % static_cast<std::uint64_t>(FrameDelay) != 0) return;
+    const engine::GameObject* player = Player();
+    if (!player || !myRoot) return;
+    if (glm::distance(transform().position(), player->transform().position()) <= ThrowDistance) return;
+    if (myBody && myBody->isVisible()) return;
+    engine::Destroy(myRoot.get());
+    CountRemoved();
+}
+
+void ThrowOutVehicle::CountRemoved() {
+    engine::Behaviour* manager = reflected::InScene("TrafficManager");
+    if (human) reflected::AddToCounter(manager, "HumansActive", -1);
+    if (vehicle) reflected::AddToCounter(manager, "VehiclesActive", -1);
+}
+
+void ThrowOutVehicle::DestroyOnly() { Invoke(&ThrowOutVehicle::DestroyAfterSomeTime, kRemoveDelay); }
+
+void ThrowOutVehicle::DestroyAi() {
+    if (human) reflected::AddToCounter(reflected::InScene("TrafficManager"), "HumansActive", -1);
+    Invoke(&ThrowOutVehicle::DestroyAfterSomeTime, kRemoveDelay);
+    // The cash pickup the controller keeps is a scene object, not a template, so no copy of it is dropped.
+    GameManager* gm = GameManager::Instance;
+    CallMissionhandler* director = CallMissionhandler::instance;
+    if (director && director->CivilianKillMis) reflected::Call(director, "CivKiled");
+    if (!CallMissionhandler::IsPlayingMission() && gm) gm->RegisterKill();
+}
+
+void ThrowOutVehicle::DestroyAfterSomeTime() {
+    if (myRoot) engine::Destroy(myRoot.get());
+}
+
+}  // namespace game

@@ -1,0 +1,433 @@
+#include "vehicles/vechicle_manager.hpp"
+
+#include <array>
+
+#include "core/game_manager.hpp"
+#include "missions/call_mission_handler.hpp"
+#include "platform/engine.hpp"
+#include "platform/kit/vehicles/car_ai_driver.hpp"
+#include "platform/kit/vehicles/car_camera.hpp"
+#include "platform/kit/vehicles/car_physics_settings.hpp"
+#include "platform/log.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/rigidbody.hpp"
+#include "platform/random.hpp"
+#include "services/admob_handler.hpp"
+#include "services/ads_timer_manger.hpp"
+#include "vehicles/reflected_parts.hpp"
+
+namespace game {
+
+namespace {
+
+// Litres of fuel a car is given when it is activated, one of five at random.
+constexpr std::array<float, 5> kFuelLevels{70.f, 85.f, 75.f, 90.f, 65.f};
+constexpr float kHitDamageSpeed = 25.f;
+constexpr float kHitCooldown = 2.f;
+constexpr float kSlowExitSpeed = 15.f;
+constexpr float kRestoreDelay = 1.f;
+constexpr float kControllerOffDelay = 2.f;
+constexpr float kSinkDelay = 3.f;
+constexpr float kStopDrag = 10.f;
+constexpr float kDrivingDrag = 0.01f;
+constexpr float kSmokeHealth = 250.f;
+constexpr float kDeathDelay = 0.1f;
+
+void SetActive(const engine::Ref<engine::GameObject>& object, bool active) { vehicle::SetActive(object.get(), active); }
+
+engine::Behaviour* Director() { return CallMissionhandler::instance; }
+
+}  // namespace
+
+GANGCITY_DESCRIBE(VechicleManager, engine::Behaviour) {
+    using V = VechicleManager;
+    t.Field("BodyMass", &V::BodyMass)
+        .Field("Distance", &V::Distance)
+        .Field("Height", &V::Height)
+        .Field("TrafficCar", &V::TrafficCar)
+        .Field("IsBus", &V::IsBus)
+        .Field("PlayerCar", &V::PlayerCar)
+        .Field("PoliceCar", &V::PoliceCar)
+        .Field("RewardeBase", &V::RewardeBase)
+        .Field("PlayerIn", &V::PlayerIn)
+        .Field("OneTime", &V::OneTime)
+        .Field("explosionForce", &V::explosionForce)
+        .Field("explosionRadius", &V::explosionRadius)
+        .Field("BrakLightIndex", &V::BrakLightIndex)
+        .Field("FuelAmount", &V::FuelAmount)
+        .Field("TrafficCarControl", &V::TrafficCarControl)
+        .Field("TrafficVehiclePathHandler", &V::TrafficVehiclePathHandler)
+        .Field("controllerV3", &V::controllerV3)
+        .Field("Sounds", &V::Sounds)
+        .Field("TrafficeWheels", &V::TrafficeWheels)
+        .Field("QORWheels", &V::QORWheels)
+        .Field("HitDamageObject", &V::HitDamageObject)
+        .Field("PlayerOutPosition", &V::PlayerOutPosition)
+        .Field("Nitroparticle", &V::Nitroparticle)
+        .Field("hudElemant", &V::hudElemant)
+        .Field("EnvVehparticle", &V::EnvVehparticle)
+        .Field("myBody", &V::myBody)
+        .Field("Smoke", &V::Smoke)
+        .Field("Parent", &V::Parent)
+        .Field("SP1", &V::SP1)
+        .Field("SP2", &V::SP2)
+        .Field("HealthController", &V::HealthController)
+        .Op("EnterCar", &V::EnterCar)
+        .Op("EnterAfterAd", &V::EnterAfterAd)
+        .Op("EnterInCarAfterRewarded", &V::EnterInCarAfterRewarded)
+        .Op("ExitCar", &V::ExitCar)
+        .Op("ExitAfterAd", &V::ExitAfterAd)
+        .Op("SStopCar", &V::SStopCar)
+        .Op("OffVehicleQOR", &V::OffVehicleQOR)
+        .Op("OnEnterWaterExit", &V::OnEnterWaterExit)
+        .Op("changeTraffice", &V::changeTraffice)
+        .Op("ChangeLayer", &V::ChangeLayer)
+        .Op("RevertLayer", &V::RevertLayer)
+        .Op("HealthCheckForSmoke", &V::HealthCheckForSmoke)
+        .Op("Dead", &V::Dead)
+        .Op("DeathCar", &V::DeathCar)
+        .Op("OnCarDeath", &V::OnCarDeath)
+        .Op("OFFBody", &V::OFFBody)
+        .Op("ReturnCurrentHealth", &V::ReturnCurrentHealth)
+        .Op("OnBrakeDown", &V::OnBrakeDown)
+        .Op("OnBrakeUp", &V::OnBrakeUp)
+        .Op("RemoveThisPoliceCarAIComponent", &V::RemoveThisPoliceCarAIComponent)
+        .Op("SpawnPolice", &V::SpawnPolice)
+        .Op("OffOnetime", &V::OffOnetime)
+        .Op("destoryCarObject", &V::destoryCarObject);
+}
+
+engine::Rigidbody* VechicleManager::Body() const { return gameObject().GetComponent<engine::Rigidbody>(); }
+
+engine::Behaviour* VechicleManager::CarCameraBehaviour() {
+    GameManager* gm = GameManager::Instance;
+    if (!gm || !gm->Vehicle_Camera) return nullptr;
+    return gm->Vehicle_Camera->GetComponentInChildren<engine::CarCamera>(true);
+}
+
+bool VechicleManager::IsMissionCar() const {
+    return reflected::Flag(reflected::On(gameObject(), "Triggershandler"), "lvl4vehicle");
+}
+
+// ---- activation and every frame ----
+
+void VechicleManager::OnEnable() {
+    engine::Rigidbody* body = Body();
+    CurrentDrag = body ? body->drag : 0.f;
+    FuelAmount = kFuelLevels[static_cast<std::size_t>(engine::RandomNumbers::Range(0, 5))];
+    if (controllerV3) controllerV3->fuelTank = FuelAmount;
+}
+
+void VechicleManager::OnDisable() {
+    // A car put away or wrecked while the character waits to be let out lets it out at once.
+    if (restorePending_) {
+        restorePending_ = false;
+        SStopCar();
+    }
+}
+
+void VechicleManager::Update() {
+    if (PlayerIn && !TrafficCar && HitDamageObject && controllerV3)
+        HitDamageObject->SetActive(controllerV3->speed() >= kHitDamageSpeed);
+}
+
+void VechicleManager::OnTriggerEnter(engine::Collider& other) {
+    if (!PlayerIn || OneTime) return;
+    if (other.transform().IsChildOf(transform())) return;
+    auto* health = other.gameObject().GetComponent<engine::CharacterHealth>();
+    if (!health) return;
+    OneTime = true;
+    health->Damage(damage.damageValue);
+    Invoke(&VechicleManager::OffOnetime, kHitCooldown);
+}
+
+void VechicleManager::OffOnetime() { OneTime = false; }
+
+// ---- entry ----
+
+void VechicleManager::EnterCar() {
+    if (PlayerIn || entryPending_) return;
+    GameManager* gm = GameManager::Instance;
+    const AdsTimerManger* timer = AdsTimerManger::instance;
+    if (RewardeBase || !gm || !gm->admobHandler || !timer || !timer->canPlayAd) {
+        EnterAfterAd();
+        return;
+    }
+    entryPending_ = true;
+    gm->admobHandler->ShowInt(engine::Delegate::Bind(this, &VechicleManager::EnterAfterAd), false);
+    gm->AfterAdShow();
+}
+
+void VechicleManager::changeTraffice() {
+    if (TrafficCarControl) engine::Destroy(TrafficCarControl.get());
+    if (TrafficVehiclePathHandler) engine::Destroy(TrafficVehiclePathHandler.get());
+    SetActive(TrafficeWheels, false);
+    SetActive(QORWheels, true);
+    for (const GO& wheel : WheelsMesh)
+        if (wheel) wheel->transform().SetLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+}
+
+void VechicleManager::ChangeLayer() {
+    vehicle::SetLayers(Parent.get(), myBody ? &myBody->gameObject() : nullptr, layers::kPlayer, layers::kPlayer,
+                       "Player");
+}
+
+void VechicleManager::RevertLayer() {
+    vehicle::SetLayers(Parent.get(), myBody ? &myBody->gameObject() : nullptr, layers::kTriggers, layers::kVehicle,
+                       "Vehicle");
+}
+
+void VechicleManager::MinimapToThisCar() { vehicle::MinimapToVehicle(gameObject()); }
+
+void VechicleManager::StartDriving() {
+    if (!controllerV3) {
+        engine::Log::Error("{}: a car without a car physics controller cannot be driven", gameObject().name);
+        return;
+    }
+    controllerV3->StartEngine();
+    controllerV3->SetCanControl(true);
+    controllerV3->SetEnabled(true);
+}
+
+void VechicleManager::EnterAfterAd() {
+    entryPending_ = false;
+    GameManager* gm = GameManager::Instance;
+    if (!gm) {
+        engine::Log::Error("{}: no gameplay controller to drive the car with", gameObject().name);
+        return;
+    }
+    if (restorePending_) {
+        restorePending_ = false;
+        StopCoroutine(restoreRoutine_);
+    }
+    SetActive(hudElemant, false);
+    SetActive(gm->Dog, false);
+    if (IsMissionCar()) vehicle::SetActive(reflected::Referenced(Director(), "Lvl4EndP"), true);
+    PlayerIn = true;
+    engine::Rigidbody* body = Body();
+    if (body) body->SetMass(BodyMass);
+    SetActive(Sounds, false);
+    changeTraffice();
+    reflected::Call(TrafficCarControl.get(), "OffWheelParticleOnEnter");
+    if (RewardeBase) {
+        SetActive(TrafficeWheels, false);
+        SetActive(QORWheels, true);
+        RewardeBase = false;
+    }
+    if (body) body->SetDrag(kDrivingDrag);
+    gm->InCar = true;
+    if (IsBus) {
+        gm->InBus = true;
+        SetActive(gm->Driftbtns, false);
+    }
+    TrafficCar = false;
+    ChangeLayer();
+    gm->EnterCar(&gameObject());
+    if (auto* camera = static_cast<engine::CarCamera*>(CarCameraBehaviour())) {
+        camera->distance = Distance;
+        camera->height = Height;
+    }
+    SetActive(EnvVehparticle, false);
+    MinimapToThisCar();
+    StartDriving();
+    if (controllerV3) controllerV3->ReInitialize();
+    SetActive(gm->FxParticles, true);
+}
+
+void VechicleManager::EnterInCarAfterRewarded() {
+    GameManager* gm = GameManager::Instance;
+    if (!gm) {
+        engine::Log::Error("{}: no gameplay controller to drive the car with", gameObject().name);
+        return;
+    }
+    PlayerIn = true;
+    engine::Rigidbody* body = Body();
+    if (body) body->SetMass(BodyMass);
+    if (Sounds)
+        Sounds->SetActive(false);
+    else
+        engine::Log::Error("{}: a car entered after a reward has no traffic sounds to silence", gameObject().name);
+    if (!PlayerCar) {
+        changeTraffice();
+        reflected::Call(TrafficCarControl.get(), "OffWheelParticleOnEnter");
+    }
+    if (body) body->SetDrag(CurrentDrag);
+    gm->InCar = true;
+    TrafficCar = false;
+    ChangeLayer();
+    gm->EnterCar(&gameObject());
+    if (auto* camera = static_cast<engine::CarCamera*>(CarCameraBehaviour())) {
+        camera->distance = Distance;
+        camera->height = Height;
+    }
+    MinimapToThisCar();
+    StartDriving();
+    SetActive(gm->Rewardbasedpanel, true);
+    RewardeBase = false;
+}
+
+// ---- exit ----
+
+void VechicleManager::ExitCar() {
+    PlayerIn = false;
+    ExitAfterAd();
+}
+
+void VechicleManager::ExitAfterAd() {
+    GameManager* gm = GameManager::Instance;
+    // The character leaves the car now, so a car wrecked before it is let out cannot take it along.
+    vehicle::DetachCharacter();
+    engine::Rigidbody* body = Body();
+    if (body) body->SetDrag(kStopDrag);
+    if (controllerV3) {
+        controllerV3->KillEngine();
+        controllerV3->SetCanControl(false);
+    }
+    if (gm) SetActive(gm->Dog, true);
+    RevertLayer();
+    if (gm) {
+        gm->InCar = false;
+        if (IsBus) {
+            gm->InBus = false;
+            SetActive(gm->Driftbtns, true);
+        }
+    }
+    if (auto* camera = static_cast<engine::CarCamera*>(CarCameraBehaviour())) camera->TurnOffPostProcessing();
+    if (controllerV3 && controllerV3->speed() > kSlowExitSpeed) {
+        restorePending_ = true;
+        restoreRoutine_ = StartCoroutine(StopCar());
+    } else {
+        SStopCar();
+    }
+    if (gm) SetActive(gm->FxParticles, false);
+}
+
+void VechicleManager::SStopCar() {
+    GameManager* gm = GameManager::Instance;
+    vehicle::MinimapToCharacter(gameObject());
+    SetActive(Nitroparticle, false);
+    if (gm) {
+        if (gm->CharacterCamera) gm->CharacterCamera->SetEnabled(true);
+        SetActive(gm->Character, true);
+        SetActive(gm->Vehicle_Camera, false);
+        SetActive(gm->Vehicles_Canves, false);
+    }
+    vehicle::PlaceCharacter(PlayerOutPosition.get());
+    Invoke(&VechicleManager::OffVehicleQOR, kControllerOffDelay);
+    if (PlayerCar) {
+        SetActive(TrafficeWheels, true);
+        SetActive(QORWheels, false);
+    }
+    // Another car the player took meanwhile stays the player's vehicle.
+    if (!controllerV3 || engine::CarPhysics::PlayerVehicle() == controllerV3.get())
+        engine::CarPhysics::DeRegisterPlayerVehicle();
+    if (gm && gm->FuelEndPanel && gm->FuelEndPanel->activeSelf()) gm->FuelEndPanel->SetActive(false);
+    SetActive(HitDamageObject, false);
+}
+
+engine::Routine VechicleManager::StopCar() {
+    co_await engine::WaitForSeconds{kRestoreDelay};
+    restorePending_ = false;
+    SStopCar();
+}
+
+void VechicleManager::OffVehicleQOR() {
+    if (!PlayerIn && controllerV3) controllerV3->SetEnabled(false);
+}
+
+void VechicleManager::OnEnterWaterExit() {
+    GameManager* gm = GameManager::Instance;
+    if (controllerV3) controllerV3->SetCanControl(false);
+    // The sinking car is no longer driven: it deals no hits and its wreck no longer kills the player.
+    PlayerIn = false;
+    if (gm) {
+        gm->InCar = false;
+        if (IsBus) {
+            gm->InBus = false;
+            SetActive(gm->Driftbtns, true);
+        }
+    }
+    TrafficCar = true;
+    if (gm) SetActive(gm->Dog, true);
+    vehicle::MinimapToCharacter(gameObject());
+    vehicle::PlaceCharacter(PlayerOutPosition.get());
+    engine::Destroy(&gameObject(), kSinkDelay);
+    reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", -1);
+    SetActive(HitDamageObject, false);
+}
+
+// ---- damage and wreck ----
+
+void VechicleManager::HealthCheckForSmoke() {
+    if (HealthController && HealthController->health <= kSmokeHealth) SetActive(Smoke, true);
+}
+
+void VechicleManager::Dead() {
+    const bool missionCar = Director() && IsMissionCar() && CallMissionhandler::IsPlayingMission();
+    if (PlayerIn) {
+        DeathCar();
+        if (missionCar) reflected::Call(Director(), "kIlledinMisCar");
+    } else {
+        OFFBody();
+        if (missionCar) reflected::Call(Director(), "OnMisENd");
+    }
+}
+
+void VechicleManager::DeathCar() { Invoke(&VechicleManager::OnCarDeath, kDeathDelay); }
+
+void VechicleManager::OnCarDeath() {
+    if (GameManager* gm = GameManager::Instance) gm->ONFallInWater();
+    if (DestroyedBody && myBody)
+        engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
+    gameObject().SetActive(false);
+}
+
+void VechicleManager::OFFBody() {
+    if (Parent) engine::Destroy(Parent.get());
+    if (DestroyedBody && myBody)
+        engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
+    reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", -1);
+    GameManager* gm = GameManager::Instance;
+    if (PoliceCar && gm) gm->onRemove(&gameObject());
+    const CallMissionhandler* director = CallMissionhandler::instance;
+    if (director && director->VehicleDesMis)
+        reflected::Call(Director(), "VehDes");
+    else if (!CallMissionhandler::IsPlayingMission() && gm)
+        gm->RegisterKill();
+}
+
+float VechicleManager::ReturnCurrentHealth() const { return HealthController ? HealthController->health : 0.f; }
+
+// ---- brake lights and police ----
+
+void VechicleManager::SetBrakeLight(glm::vec4 colour) {
+    if (!myBody) return;
+    const std::vector<engine::Renderer*> materials = myBody->gameObject().GetComponents<engine::Renderer>();
+    if (BrakLightIndex < 0 || BrakLightIndex >= static_cast<int>(materials.size())) return;
+    materials[static_cast<std::size_t>(BrakLightIndex)]->material.SetColor("_EmissionColor", colour);
+}
+
+void VechicleManager::OnBrakeDown() { SetBrakeLight({1.f, 1.f, 1.f, 1.f}); }
+
+void VechicleManager::OnBrakeUp() { SetBrakeLight({0.f, 0.f, 0.f, 1.f}); }
+
+void VechicleManager::RemoveThisPoliceCarAIComponent() {
+    if (auto* driver = gameObject().GetComponent<engine::CarAIDriver>()) driver->SetEnabled(false);
+    if (controllerV3) controllerV3->SetEnabled(false);
+}
+
+void VechicleManager::SpawnPolice() {
+    GameManager* gm = GameManager::Instance;
+    const std::array<std::pair<const engine::PrefabRef*, const GO*>, 2> officers{
+        {{&PoliceMan1, &SP1}, {&PoliceMan2, &SP2}}};
+    for (const auto& [officer, point] : officers) {
+        if (!*officer || !*point) continue;
+        engine::GameObject* created = engine::Instantiate(*officer, (*point)->transform().position(),
+                                                          (*point)->transform().rotation());
+        if (gm && created) gm->SpawnPoliceFromCar(created);
+    }
+}
+
+void VechicleManager::destoryCarObject() {}
+
+}  // namespace game

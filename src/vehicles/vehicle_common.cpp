@@ -1,0 +1,95 @@
+#include "vehicles/vehicle_common.hpp"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "core/game_manager.hpp"
+#include "platform/game_object.hpp"
+#include "platform/kit/vehicles/minimap.hpp"
+#include "platform/kit/vehicles/vehicle_follow_camera.hpp"
+
+namespace game {
+
+GANGCITY_DESCRIBE(VehicleHealth, engine::CharacterHealth) {}
+
+void VehicleHealth::Awake() { lastHealth_ = health; }
+
+void VehicleHealth::Update() {
+    if (health < lastHealth_) {
+        lastHealth_ = health;
+        onDamaged.Raise();
+    }
+    lastHealth_ = health;
+}
+
+void VehicleHealth::OnDeath() {
+    // The damage that killed the vehicle is told first, as the health holder of the template does.
+    if (health < lastHealth_) {
+        lastHealth_ = health;
+        onDamaged.Raise();
+    }
+    onDead.Raise();
+}
+
+namespace vehicle {
+
+namespace {
+
+void SwitchMinimap(engine::GameObject& vehicle, bool toVehicle) {
+    GameManager* gm = GameManager::Instance;
+    auto* vehicleCamera = vehicle.GetComponentInChildren<engine::MinimapCamera>(true);
+    auto* vehicleItem = vehicle.GetComponentInChildren<engine::MinimapItem>(true);
+    engine::MinimapCamera* characterCamera = nullptr;
+    engine::MinimapItem* characterItem = nullptr;
+    if (gm && gm->Character) {
+        characterCamera = gm->Character->GetComponentInChildren<engine::MinimapCamera>(true);
+        characterItem = gm->Character->GetComponentInChildren<engine::MinimapItem>(true);
+    }
+    if (vehicleCamera) vehicleCamera->SetEnabled(toVehicle);
+    if (vehicleItem) vehicleItem->SetEnabled(toVehicle);
+    if (characterCamera) characterCamera->SetEnabled(!toVehicle);
+    if (characterItem) characterItem->SetEnabled(!toVehicle);
+    if (gm && gm->mapRenderer) gm->mapRenderer->ShowCamera(toVehicle ? vehicleCamera : characterCamera);
+}
+
+}  // namespace
+
+void MinimapToVehicle(engine::GameObject& vehicle) { SwitchMinimap(vehicle, true); }
+
+void MinimapToCharacter(engine::GameObject& vehicle) { SwitchMinimap(vehicle, false); }
+
+void DetachCharacter() {
+    GameManager* gm = GameManager::Instance;
+    if (gm && gm->Character) gm->Character->transform().SetParent(nullptr);
+}
+
+void UprightCharacter() {
+    GameManager* gm = GameManager::Instance;
+    if (!gm || !gm->Character) return;
+    engine::Transform& t = gm->Character->transform();
+    const float heading = engine::HeadingDegrees(t.forward());
+    t.SetRotation(glm::angleAxis(glm::radians(heading), glm::vec3(0.f, 1.f, 0.f)));
+}
+
+void PlaceCharacter(const engine::GameObject* exitPoint) {
+    GameManager* gm = GameManager::Instance;
+    if (!gm || !gm->Character) return;
+    DetachCharacter();
+    if (exitPoint) gm->Character->transform().SetPosition(exitPoint->transform().position());
+    UprightCharacter();
+}
+
+void SetLayers(engine::GameObject* top, engine::GameObject* body, int topLayer, int bodyLayer, std::string_view tag) {
+    if (top) {
+        top->layer = topLayer;
+        top->tag = std::string(tag);
+    }
+    if (body) body->layer = bodyLayer;
+}
+
+void SetActive(engine::GameObject* object, bool active) {
+    if (object) object->SetActive(active);
+}
+
+}  // namespace vehicle
+
+}  // namespace game

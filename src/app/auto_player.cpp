@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "app/game_hooks.hpp"
+#include "core/game_manager.hpp"
+#include "platform/kit/character/third_person_controller.hpp"
+#include "platform/kit/vehicles/car_controller.hpp"
+#include "vehicles/vechicle_manager.hpp"
 #include "economy/datasaver.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/online/analytics.hpp"
@@ -57,7 +61,14 @@ private:
     void WatchPanels();
     void WatchCurrencies();
     void Play();
+    void PlayInTheCity();
+    void WatchSituation();
     bool Tap(const std::string& path, const std::string& why);
+
+    /// What the automatic player is up to in the city.
+    enum class Goal { WalkToCar, EnterCar, Drive, Crime, Chase, LeaveCar, OnFoot };
+    static const char* GoalName(Goal g);
+    void SetGoal(Goal g, const std::string& why);
 
     const SessionOptions& options_;
     std::ostream& out_;
@@ -73,7 +84,137 @@ private:
     double gameplayStart_ = -1;
     double nextDecision_ = 0;
     int taps_ = 0;
+    Goal goal_ = Goal::WalkToCar;
+    double goalSince_ = 0;
+    int stars_ = 0;
+    int deaths_ = 0;
+    int crimes_ = 0;
+    int maxStars_ = 0;
+    bool inVehicle_ = false;
+    bool dead_ = false;
+    float lastHealthNoted_ = -1;
 };
+
+const char* Session::GoalName(Goal g) {
+    switch (g) {
+        case Goal::WalkToCar: return "walks to the car";
+        case Goal::EnterCar: return "gets into the car";
+        case Goal::Drive: return "drives";
+        case Goal::Crime: return "wrecks a car on the street";
+        case Goal::Chase: return "drives away from the police";
+        case Goal::LeaveCar: return "gets out";
+        case Goal::OnFoot: return "walks about";
+    }
+    return "";
+}
+
+void Session::SetGoal(Goal g, const std::string& why) {
+    goal_ = g;
+    goalSince_ = engine_->time();
+    Note(fmt::format("player {} ({})", GoalName(g), why));
+}
+
+void Session::WatchSituation() {
+    game::GameManager* gm = game::GameManager::Instance;
+    if (!gm) return;
+    const int stars = gm->currentPoliceStars;
+    if (stars != stars_) {
+        Note(fmt::format("wanted level {} -> {} star(s), {} police about", stars_, stars, gm->spawnedPoliceObjects.size()));
+        stars_ = stars;
+        maxStars_ = std::max(maxStars_, stars);
+    }
+    const bool inVehicle = gm->InCar || gm->InBike || gm->InHeli || gm->InTank || gm->InBoat;
+    if (inVehicle != inVehicle_) {
+        inVehicle_ = inVehicle;
+        Note(inVehicle ? "player is in a vehicle" : "player is on foot");
+    }
+    if (auto* health = gm->PlayerController.get()) {
+        const bool dead = health->IsDead();
+        if (dead && !dead_) {
+            ++deaths_;
+            Note("player dies");
+        } else if (!dead && dead_) {
+            Note(fmt::format("player is back on his feet with {:.0f} health", health->health));
+        }
+        dead_ = dead;
+        if (!dead && lastHealthNoted_ >= 0 && health->health <= lastHealthNoted_ - 100.f) {
+            Note(fmt::format("player is hurt: {:.0f} health", health->health));
+            lastHealthNoted_ = health->health;
+        }
+        if (lastHealthNoted_ < 0 || health->health > lastHealthNoted_) lastHealthNoted_ = health->health;
+    }
+}
+
+void Session::PlayInTheCity() {
+    game::GameManager* gm = game::GameManager::Instance;
+    if (!gm || gm->OtherPanelactive || engine_->timeScale() == 0.f) return;
+    auto* player = dynamic_cast<engine::ThirdPersonController*>(gm->PlayerController.get());
+    if (!player || player->IsDead()) return;
+    engine::GameObject* car = gm->PlayerCar.get();
+    auto* controller = car ? car->GetComponent<engine::CarController>() : nullptr;
+    const double inGoal = engine_->time() - goalSince_;
+    switch (goal_) {
+        case Goal::WalkToCar:
+            if (!car) {
+                SetGoal(Goal::OnFoot, "there is no car");
+                return;
+            }
+            if (inGoal < 0.05) {
+                player->MoveTo(car->transform().position() + car->transform().right() * 2.5f);
+            } else if (player->HasArrived() || inGoal > 40) {
+                SetGoal(Goal::EnterCar, player->HasArrived() ? "arrived" : "close enough");
+            }
+            return;
+        case Goal::EnterCar:
+            if (gm->InCar) {
+                SetGoal(Goal::Drive, "seated");
+            } else if (inGoal < 0.05) {
+                if (auto* handler = car->GetComponent<game::VechicleManager>()) handler->EnterCar();
+            } else if (inGoal > 5) {
+                SetGoal(Goal::OnFoot, "the car would not take him");
+            }
+            return;
+        case Goal::Drive:
+        case Goal::Chase:
+            if (!gm->InCar) {
+                SetGoal(Goal::OnFoot, "no longer in the car");
+                return;
+            }
+            if (controller) {
+                controller->externalController = true;
+                controller->throttleInput = 0.7f;
+                controller->brakeInput = 0.f;
+                controller->steerInput = random_.Range(-0.3f, 0.3f);
+            }
+            if (goal_ == Goal::Drive && inGoal > 15) SetGoal(Goal::Crime, "sees a parked car");
+            if (goal_ == Goal::Chase && inGoal > 25) SetGoal(Goal::LeaveCar, "wants to fight");
+            return;
+        case Goal::Crime:
+            // Each wreck is a crime; enough of them bring a second star.
+            ++crimes_;
+            gm->RegisterKill();
+            if (crimes_ % 4 == 0) SetGoal(Goal::Chase, "the police are coming");
+            return;
+        case Goal::LeaveCar:
+            if (controller) {
+                controller->throttleInput = 0.f;
+                controller->brakeInput = 1.f;
+            }
+            if (inGoal > 2) {
+                if (controller) controller->externalController = false;
+                gm->ExitCar(false);
+                SetGoal(Goal::OnFoot, "stands his ground");
+            }
+            return;
+        case Goal::OnFoot:
+            if (inGoal > 45 && car && !gm->InCar) SetGoal(Goal::WalkToCar, "tired of walking");
+            else if (player->HasArrived() || inGoal < 0.05) {
+                const glm::vec3 here = player->transform().position();
+                player->MoveTo(here + glm::vec3(random_.Range(-30.f, 30.f), 0.f, random_.Range(-30.f, 30.f)));
+            }
+            return;
+    }
+}
 
 bool Session::Tap(const std::string& path, const std::string& why) {
     engine::GameObject* o = engine_->FindObject(path);
@@ -142,8 +283,14 @@ void Session::Play() {
             return;
         }
     }
+    // A dead player answers the revive panel: coins when he has them, an advertisement otherwise.
+    if (engine::GameObject* revive = engine_->FindObject("RevivePanel"); revive && revive->activeInHierarchy()) {
+        if (DATASAVER::instance().Coins() >= 1000) Tap("RevivePanel/ReviveForCash", "pays to get back");
+        else Tap("RevivePanel/ReviveForAd", "watches an advertisement to get back");
+        return;
+    }
     // Now and then the player pauses, to look at the settings.
-    if (random_.Range(0, 100) < 2) Tap("PauseCanvas/OnClickPause", "takes a break");
+    if (random_.Range(0, 200) < 1) Tap("PauseCanvas/OnClickPause", "takes a break");
 }
 
 int Session::Run() {
@@ -190,7 +337,9 @@ int Session::Run() {
         engine_->Step(engine::Engine::kFrameTime);
         WatchPanels();
         WatchCurrencies();
+        WatchSituation();
         Play();
+        if (engine_->activeScene().name() == scenes::kGameplay) PlayInTheCity();
         if (tty && engine_->realtimeSinceStartup() - lastProgress >= 1.0) {
             lastProgress = engine_->realtimeSinceStartup();
             const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
@@ -212,6 +361,7 @@ int Session::Run() {
     out_ << "\n  events:";
     for (const auto& [name, count] : eventCounts_) out_ << fmt::format(" {}×{}", name, count);
     out_ << fmt::format("\n  coins {} -> {}, bounty {}, taps {}\n", startCoins_, coins_, bounty_, taps_);
+    out_ << fmt::format("  crimes {}, highest wanted level {}, deaths {}\n", crimes_, maxStars_, deaths_);
     const bool reached = played + 1e-6 >= options_.seconds;
     if (!reached) out_ << "  the session did not reach the asked play time\n";
     engine_.reset();

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+
 #include "platform/engine.hpp"
 #include "platform/kit/online/ad_simulation.hpp"
 #include "platform/kit/online/analytics.hpp"
@@ -15,6 +17,7 @@ void BM_GameplaySceneFrame(benchmark::State& state) {
     gangcity::testing::TempDir data;
     engine::EngineSettings settings;
     settings.dataFolder = data.str();
+    settings.cacheFolder = (std::filesystem::temp_directory_path() / "gangcity-cache").string();
     engine::Engine engine(settings);
     engine.Service<engine::AdSimulation>();
     engine.Service<engine::Analytics>();

@@ -13,7 +13,6 @@
 #include "platform/log.hpp"
 #include "platform/physics/physics.hpp"
 #include "services/admob_handler.hpp"
-#include "services/ads_timer_manger.hpp"
 #include "services/log_event.hpp"
 #include "vehicles/boat_manager.hpp"
 #include "vehicles/heli_manager.hpp"

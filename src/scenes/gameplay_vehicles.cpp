@@ -207,15 +207,22 @@ GameObject& PlacedObject(const std::string& name, GameObject* parent, glm::vec3 
 /// The object for a city name such as "Parking/Downtown/Car1": the last part under groups named by the
 /// others, so scripts reach it by the same path.
 GameObject& ObjectAtPath(const std::string& path, glm::vec3 at, float yaw) {
+    auto root = [](const std::string& name) -> GameObject* {
+        for (GameObject* o : engine::Engine::Current().activeScene().Objects())
+            if (!o->transform().parent() && o->name == name) return o;
+        return nullptr;
+    };
     GameObject* parent = nullptr;
     std::size_t start = 0;
     for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', start)) {
         const std::string group = path.substr(start, slash - start);
-        engine::Transform* existing = parent ? parent->transform().Find(group) : nullptr;
-        if (!existing && !parent)
-            if (GameObject* root = engine::Engine::Current().FindObject(group); root && !root->transform().parent())
-                existing = &root->transform();
-        parent = existing ? &existing->gameObject() : &Object(group, parent);
+        GameObject* existing = nullptr;
+        if (parent) {
+            if (engine::Transform* t = parent->transform().Find(group)) existing = &t->gameObject();
+        } else {
+            existing = root(group);
+        }
+        parent = existing ? existing : &Object(group, parent);
         start = slash + 1;
     }
     GameObject& o = Object(path.substr(start), parent);

@@ -30,9 +30,10 @@ GANGCITY_DESCRIBE(ThrowOutVehicle, engine::Behaviour) {
 }
 
 engine::GameObject* ThrowOutVehicle::Player() {
-    if (!trafficManager_) {
-        trafficManager_ = reflected::InScene("TrafficManager");
-        player_ = reflected::Referenced(trafficManager_.get(), "player");
+    // The scene's objects all exist from its load on, so one search is enough.
+    if (!lookedUp_) {
+        lookedUp_ = true;
+        player_ = reflected::Referenced(reflected::InScene("TrafficManager"), "player");
     }
     if (player_) return player_.get();
     GameManager* gm = GameManager::Instance;

@@ -35,8 +35,8 @@ private:
     [[nodiscard]] engine::GameObject* Player();
     void CountRemoved();
 
-    engine::Ref<engine::Behaviour> trafficManager_;
     GO player_;
+    bool lookedUp_ = false;
 };
 
 }  // namespace game

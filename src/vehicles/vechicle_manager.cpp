@@ -99,7 +99,7 @@ GANGCITY_DESCRIBE(VechicleManager, engine::Behaviour) {
 
 engine::Rigidbody* VechicleManager::Body() const { return gameObject().GetComponent<engine::Rigidbody>(); }
 
-engine::Behaviour* VechicleManager::CarCameraBehaviour() {
+engine::CarCamera* VechicleManager::FollowCamera() {
     GameManager* gm = GameManager::Instance;
     if (!gm || !gm->Vehicle_Camera) return nullptr;
     return gm->Vehicle_Camera->GetComponentInChildren<engine::CarCamera>(true);
@@ -223,7 +223,7 @@ void VechicleManager::EnterAfterAd() {
     TrafficCar = false;
     ChangeLayer();
     gm->EnterCar(&gameObject());
-    if (auto* camera = static_cast<engine::CarCamera*>(CarCameraBehaviour())) {
+    if (auto* camera = FollowCamera()) {
         camera->distance = Distance;
         camera->height = Height;
     }
@@ -256,7 +256,7 @@ void VechicleManager::EnterInCarAfterRewarded() {
     TrafficCar = false;
     ChangeLayer();
     gm->EnterCar(&gameObject());
-    if (auto* camera = static_cast<engine::CarCamera*>(CarCameraBehaviour())) {
+    if (auto* camera = FollowCamera()) {
         camera->distance = Distance;
         camera->height = Height;
     }
@@ -276,7 +276,7 @@ void VechicleManager::ExitCar() {
 void VechicleManager::ExitAfterAd() {
     GameManager* gm = GameManager::Instance;
     // The character leaves the car now, so a car wrecked before it is let out cannot take it along.
-    vehicle::DetachCharacter();
+    vehicle::DetachCharacter(&gameObject());
     engine::Rigidbody* body = Body();
     if (body) body->SetDrag(kStopDrag);
     if (controllerV3) {
@@ -292,7 +292,7 @@ void VechicleManager::ExitAfterAd() {
             SetActive(gm->Driftbtns, true);
         }
     }
-    if (auto* camera = static_cast<engine::CarCamera*>(CarCameraBehaviour())) camera->TurnOffPostProcessing();
+    if (auto* camera = FollowCamera()) camera->TurnOffPostProcessing();
     if (controllerV3 && controllerV3->speed() > kSlowExitSpeed) {
         restorePending_ = true;
         restoreRoutine_ = StartCoroutine(StopCar());

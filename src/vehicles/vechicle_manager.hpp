@@ -11,6 +11,7 @@
 #include "vehicles/vehicle_common.hpp"
 
 namespace engine {
+class CarCamera;
 class Collider;
 class Rigidbody;
 }  // namespace engine
@@ -108,7 +109,7 @@ private:
 
     [[nodiscard]] engine::Rigidbody* Body() const;
     /// The car camera's follow camera on the controller's `Vehicle_Camera`, or null.
-    [[nodiscard]] static engine::Behaviour* CarCameraBehaviour();
+    [[nodiscard]] static engine::CarCamera* FollowCamera();
     /// This car's mission flag: its trigger handler marks it as the level-3 car.
     [[nodiscard]] bool IsMissionCar() const;
     void SetBrakeLight(glm::vec4 colour);

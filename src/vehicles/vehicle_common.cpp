@@ -57,9 +57,12 @@ void MinimapToVehicle(engine::GameObject& vehicle) { SwitchMinimap(vehicle, true
 
 void MinimapToCharacter(engine::GameObject& vehicle) { SwitchMinimap(vehicle, false); }
 
-void DetachCharacter() {
+void DetachCharacter(const engine::GameObject* vehicle) {
     GameManager* gm = GameManager::Instance;
-    if (gm && gm->Character) gm->Character->transform().SetParent(nullptr);
+    if (!gm || !gm->Character) return;
+    engine::Transform& character = gm->Character->transform();
+    if (vehicle && !character.IsChildOf(vehicle->transform())) return;
+    character.SetParent(nullptr);
 }
 
 void UprightCharacter() {

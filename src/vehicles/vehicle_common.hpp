@@ -50,8 +50,9 @@ namespace vehicle {
 void MinimapToVehicle(engine::GameObject& vehicle);
 /// The reverse: the renderer shows the character's minimap camera again.
 void MinimapToCharacter(engine::GameObject& vehicle);
-/// Unparents the character from whatever carries it, keeping where it stands.
-void DetachCharacter();
+/// Unparents the character from whatever carries it, keeping where it stands; with `vehicle`, only when
+/// that vehicle carries it.
+void DetachCharacter(const engine::GameObject* vehicle = nullptr);
 /// Unparents the character, moves it to `exitPoint` (where it stands when that is null) and turns it
 /// upright: zero pitch and roll, its current heading kept.
 void PlaceCharacter(const engine::GameObject* exitPoint);

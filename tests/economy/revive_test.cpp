@@ -2,6 +2,8 @@
 
 #include <glm/glm.hpp>
 
+#include <string>
+
 #include "core/game_manager.hpp"
 #include "economy/datasaver.hpp"
 #include "economy/player_manager.hpp"
@@ -113,7 +115,8 @@ TEST_P(CashRevive, TheCoinsAreTakenOnceWhenThePlayerWakesUpAndNeverBelowTheirPri
 
 INSTANTIATE_TEST_SUITE_P(Balances, CashRevive,
                          ::testing::Values(CashCase{0, false, 0}, CashCase{999, false, 999},
-                                           CashCase{1000, true, 0}, CashCase{2500, true, 1500}));
+                                           CashCase{1000, true, 0}, CashCase{2500, true, 1500}),
+                         [](const auto& p) { return "coins" + std::to_string(p.param.coins); });
 
 TEST_F(Revive, PressingTheCashButtonAgainDuringTheFadeChargesOnlyOnce) {
     LoadScene("GangsterGamePlay");
@@ -175,7 +178,10 @@ TEST_P(AdRevive, TheAdvertisementRevivesOnlyWhenTheRewardIsEarned) {
 
 INSTANTIATE_TEST_SUITE_P(Viewers, AdRevive,
                          ::testing::Values(AdCase{true, true, true}, AdCase{true, false, false},
-                                           AdCase{false, true, false}));
+                                           AdCase{false, true, false}),
+                         [](const auto& p) {
+                             return std::string(p.param.fill ? "fill" : "nofill") + (p.param.earns ? "Earned" : "Skipped");
+                         });
 
 TEST_F(Revive, ThePlayerWakesUpOnFootAtTheHospitalWithFullHealthAndNoPolice) {
     LoadScene("GangsterGamePlay");

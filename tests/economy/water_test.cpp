@@ -78,7 +78,8 @@ TEST_P(OnFoot, ThePlayerOnFootGetsTheControlsBackOutsideTheTutorialAndStaysOnFoo
     EXPECT_FALSE(gm.FailPanel->activeSelf()) << "the player lives on";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tutorial, OnFoot, ::testing::Values(FootCase{0, true}, FootCase{1, false}));
+INSTANTIATE_TEST_SUITE_P(Tutorial, OnFoot, ::testing::Values(FootCase{0, true}, FootCase{1, false}),
+                         [](const auto& p) { return "tut" + std::to_string(p.param.tut); });
 
 struct CarCase {
     const char* name;

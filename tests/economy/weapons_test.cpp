@@ -76,7 +76,8 @@ TEST_P(Equip, EachGunKindGoesIntoItsSlotWithItsAiming) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Equip,
                          ::testing::Values(EquipCase{0, 0, 1}, EquipCase{1, 1, 0}, EquipCase{2, 3, 1},
-                                           EquipCase{3, 2, 0}, EquipCase{4, 4, 0}));
+                                           EquipCase{3, 2, 0}, EquipCase{4, 4, 0}),
+                         [](const auto& p) { return "kind" + std::to_string(p.param.kind); });
 
 TEST_F(Weapons, AnUnknownKindChangesNothing) {
     Play();
@@ -114,7 +115,8 @@ TEST_P(Ammunition, EveryShotDrawsTheStoredExtraAmmunitionOfTheSelectedKind) {
 INSTANTIATE_TEST_SUITE_P(Kinds, Ammunition,
                          ::testing::Values(AmmoCase{0, nullptr}, AmmoCase{1, "ExtraAmmoPistol"},
                                            AmmoCase{2, "ExtraAmmoRifle"}, AmmoCase{3, "ExtraAmmoShotgun"},
-                                           AmmoCase{4, "ExtraAmmoRPG"}, AmmoCase{5, nullptr}));
+                                           AmmoCase{4, "ExtraAmmoRPG"}, AmmoCase{5, nullptr}),
+                         [](const auto& p) { return "selected" + std::to_string(p.param.selected); });
 
 TEST_F(Weapons, AShotIsChargedToTheGunLastChosenInTheGarage) {
     Store("ExtraAmmoRifle", 30);
@@ -226,7 +228,8 @@ TEST_P(Unlock, AGunUnlockedByAdvertisementIsOwnedOnlyWhenEarnedAndFreezesTheGame
     EXPECT_EQ(Items().CurrentGunKind(), engine::gun_kind::kRocketLauncher);
 }
 
-INSTANTIATE_TEST_SUITE_P(Viewers, Unlock, ::testing::Values(UnlockCase{true}, UnlockCase{false}));
+INSTANTIATE_TEST_SUITE_P(Viewers, Unlock, ::testing::Values(UnlockCase{true}, UnlockCase{false}),
+                         [](const auto& p) { return std::string(p.param.earns ? "earned" : "skipped"); });
 
 TEST_F(Inventory, TheFistsButtonEquipsTheFistsAndRestoresTheHud) {
     Play();
@@ -298,7 +301,8 @@ TEST_P(StandKinds, EachStandOffersItsOwnGunPicture) {
 INSTANTIATE_TEST_SUITE_P(Stands, StandKinds,
                          ::testing::Values(OfferCase{"ARStand", 2, &GameManager::ARImage},
                                            OfferCase{"ShotgunStand", 3, &GameManager::ShotgunImage},
-                                           OfferCase{"RPGStand", 4, &GameManager::RPGImage}));
+                                           OfferCase{"RPGStand", 4, &GameManager::RPGImage}),
+                         [](const auto& p) { return std::string(p.param.stand); });
 
 TEST_F(Weapons, ThePistolStandHandsThePistolOverAtOnceAndLeavesNothingOpen) {
     Play();

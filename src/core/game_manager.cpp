@@ -7,12 +7,14 @@
 #include "missions/call_mission_handler.hpp"
 #include "platform/audio.hpp"
 #include "platform/engine.hpp"
+#include "platform/kit/vehicles/car_controller.hpp"
 #include "platform/log.hpp"
 #include "platform/physics/rigidbody.hpp"
 #include "platform/store/prefs_store.hpp"
 #include "services/admob_handler.hpp"
 #include "services/log_event.hpp"
 #include "services/rate_manager.hpp"
+#include "vehicles/vechicle_manager.hpp"
 
 namespace game {
 
@@ -181,6 +183,12 @@ void GameManager::Update() {
         }
     }
     UpdatePoliceDistanceCheck();
+    if (InCar && CurrentVehicle) {
+        if (auto* handler = CurrentVehicle->GetComponent<VechicleManager>(); handler && FillableHealth)
+            FillableHealth->SetValueWithoutNotify(handler->ReturnCurrentHealth() * 0.5f);
+        if (auto* car = CurrentVehicle->GetComponent<engine::CarController>(); car && Fuelbar)
+            Fuelbar->fillAmount = car->fuelTank / 100.f;
+    }
     UpdatePoliceCarSpawner(dt);
 }
 

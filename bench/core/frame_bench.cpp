@@ -15,13 +15,8 @@ namespace {
 /// One frame of the gameplay scene with nothing but its controller, panels and services running.
 void BM_GameplaySceneFrame(benchmark::State& state) {
     gangcity::testing::TempDir data;
-    engine::EngineSettings settings;
-    settings.dataFolder = data.str();
-    settings.cacheFolder = (std::filesystem::temp_directory_path() / "gangcity-cache").string();
-    engine::Engine engine(settings);
-    engine.Service<engine::AdSimulation>();
-    engine.Service<engine::Analytics>();
-    game::scenes::RegisterScenes(engine, {});
+    const auto game = gangcity::testing::MakeGameEngine(data.str());
+    engine::Engine& engine = *game;
     engine.LoadSceneImmediate(game::scenes::kGameplay);
     engine.Frames(2);
     for (auto _ : state) engine.Step(engine::Engine::kFrameTime);

@@ -116,13 +116,8 @@ engine::CarController& MakeCar(glm::vec3 position, float yawDegrees) {
 /// wheel colliders and 30 people walking on the navigation mesh.
 void BM_CityTickWithTraffic(benchmark::State& state) {
     gangcity::testing::TempDir data;
-    engine::EngineSettings settings;
-    settings.dataFolder = data.str();
-    settings.cacheFolder = (std::filesystem::temp_directory_path() / "gangcity-cache").string();
-    engine::Engine engine(settings);
-    engine.Service<engine::AdSimulation>();
-    engine.Service<engine::Analytics>();
-    game::scenes::RegisterScenes(engine, {});
+    const auto game = gangcity::testing::MakeGameEngine(data.str());
+    engine::Engine& engine = *game;
     engine.LoadSceneImmediate(game::scenes::kGameplay);
     const engine::NavMesh& mesh = engine.Service<engine::Navigation>().mesh();
     const game::CityData& city = *game::scenes::GameplayCity();

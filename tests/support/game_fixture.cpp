@@ -2,22 +2,12 @@
 
 #include <filesystem>
 
-#include "platform/kit/online/ad_simulation.hpp"
-#include "platform/kit/online/analytics.hpp"
 #include "platform/ui.hpp"
 
 namespace gangcity::testing {
 
-GameFixture::GameFixture(std::uint64_t seed, game::scenes::SceneOptions options) {
-    engine::EngineSettings settings;
-    settings.dataFolder = data.str();
-    settings.cacheFolder = (std::filesystem::temp_directory_path() / "gangcity-cache").string();
-    settings.seed = seed;
-    engine = std::make_unique<engine::Engine>(settings);
-    engine->Service<engine::AdSimulation>();
-    engine->Service<engine::Analytics>();
-    game::scenes::RegisterScenes(*engine, options);
-}
+GameFixture::GameFixture(std::uint64_t seed, game::scenes::SceneOptions options)
+    : engine(MakeGameEngine(data.str(), seed, options)) {}
 
 void GameFixture::LoadScene(const std::string& name) {
     engine->LoadScene(name);

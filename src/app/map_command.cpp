@@ -9,38 +9,44 @@
 #include "platform/game_object.hpp"
 #include "scenes/city/city_data.hpp"
 #include "scenes/city/city_map.hpp"
+#include "platform/kit/character/ai_character.hpp"
+#include "platform/kit/character/third_person_controller.hpp"
+#include "platform/kit/vehicles/bike_control.hpp"
+#include "platform/kit/vehicles/boat_controller.hpp"
+#include "platform/kit/vehicles/helicopter_controller.hpp"
+#include "platform/kit/vehicles/tank_controller.hpp"
+#include "vehicles/vechicle_manager.hpp"
 
 namespace game::app {
 namespace {
 
 float YawOf(const engine::Transform& t) { return t.eulerAngles().y; }
 
-/// What moves in the loaded scene, for the overlay: the player, vehicles and people by their tags.
+/// What moves in the loaded scene, for the overlay: the player, every vehicle by its handler or
+/// controller, and every AI character by its side.
 MapOverlay OverlayOf(engine::Engine& engine) {
     MapOverlay overlay;
     for (engine::GameObject* o : engine.activeScene().Objects()) {
-        if (!o->activeInHierarchy() || o->transform().parent()) continue;
-        const MapOverlay::Item item{MapOverlay::Kind::Car, o->transform().position(), YawOf(o->transform())};
-        if (o->CompareTag("Player")) {
-            overlay.player = item;
-        } else if (o->CompareTag("Police")) {
-            overlay.pedestrians.push_back({MapOverlay::Kind::Police, item.position, item.yaw});
-        } else if (o->CompareTag("Enemy")) {
-            overlay.pedestrians.push_back({MapOverlay::Kind::Gangster, item.position, item.yaw});
-        } else if (o->CompareTag("Pedestrian") || o->CompareTag("Civilian")) {
-            overlay.pedestrians.push_back({MapOverlay::Kind::Pedestrian, item.position, item.yaw});
-        } else if (o->CompareTag("PoliceCar")) {
-            overlay.vehicles.push_back({MapOverlay::Kind::PoliceCar, item.position, item.yaw});
-        } else if (o->CompareTag("Car") || o->CompareTag("Vehicle")) {
-            overlay.vehicles.push_back(item);
-        } else if (o->CompareTag("Bike")) {
-            overlay.vehicles.push_back({MapOverlay::Kind::Bike, item.position, item.yaw});
-        } else if (o->CompareTag("Heli")) {
-            overlay.vehicles.push_back({MapOverlay::Kind::Heli, item.position, item.yaw});
-        } else if (o->CompareTag("Tank")) {
-            overlay.vehicles.push_back({MapOverlay::Kind::Tank, item.position, item.yaw});
-        } else if (o->CompareTag("Boat")) {
-            overlay.vehicles.push_back({MapOverlay::Kind::Boat, item.position, item.yaw});
+        if (!o->activeInHierarchy()) continue;
+        const glm::vec3 at = o->transform().position();
+        const float yaw = YawOf(o->transform());
+        if (o->CompareTag("Player") && o->GetComponent<engine::ThirdPersonController>()) {
+            overlay.player = MapOverlay::Item{MapOverlay::Kind::Car, at, yaw};
+        } else if (auto* ai = o->GetComponent<engine::AICharacter>()) {
+            const auto kind = ai->faction == engine::AIFaction::Police     ? MapOverlay::Kind::Police
+                              : ai->faction == engine::AIFaction::Gangster ? MapOverlay::Kind::Gangster
+                                                                           : MapOverlay::Kind::Pedestrian;
+            overlay.pedestrians.push_back({kind, at, yaw});
+        } else if (auto* car = o->GetComponent<game::VechicleManager>()) {
+            overlay.vehicles.push_back({car->PoliceCar ? MapOverlay::Kind::PoliceCar : MapOverlay::Kind::Car, at, yaw});
+        } else if (o->GetComponent<engine::BikeControl>()) {
+            overlay.vehicles.push_back({MapOverlay::Kind::Bike, at, yaw});
+        } else if (o->GetComponent<engine::HelicopterController>()) {
+            overlay.vehicles.push_back({MapOverlay::Kind::Heli, at, yaw});
+        } else if (o->GetComponent<engine::TankController>()) {
+            overlay.vehicles.push_back({MapOverlay::Kind::Tank, at, yaw});
+        } else if (o->GetComponent<engine::BoatController>()) {
+            overlay.vehicles.push_back({MapOverlay::Kind::Boat, at, yaw});
         }
     }
     return overlay;

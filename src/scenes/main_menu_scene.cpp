@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include "menu/menu_manager.hpp"
 #include "menu/scene_changer.hpp"
 #include "scenes/persistent_objects.hpp"
@@ -85,9 +87,9 @@ void BuildMainMenuScene(const SceneOptions& options) {
     engine::GameObject& flags = Panel("FagPanel", &profile);
     menu.FagPanel = &flags;
     for (int i = 0; i < kFlagCount; ++i) {
-        menu.SelectedFlagBg.push_back(&Object("SelectedFlagBg[" + std::to_string(i) + "]", &flags, false));
-        menu.SelectedFlagmain.push_back(&Object("SelectedFlagmain[" + std::to_string(i) + "]", &flags, false));
-        ButtonWith("OnSelectFlag" + std::to_string(i), &flags, [m = engine::Ref<MenuManager>(&menu), i] {
+        menu.SelectedFlagBg.push_back(&Object(fmt::format("SelectedFlagBg[{}]", i), &flags, false));
+        menu.SelectedFlagmain.push_back(&Object(fmt::format("SelectedFlagmain[{}]", i), &flags, false));
+        ButtonWith(fmt::format("OnSelectFlag{}", i), &flags, [m = engine::Ref<MenuManager>(&menu), i] {
             if (m) m->OnSelectFlag(i);
         });
     }

@@ -117,7 +117,6 @@ private:
     bool wantsUpdate_ = true;
     bool wantsFixedUpdate_ = true;
     bool wantsLateUpdate_ = true;
-    int pendingCalls_ = 0;
     int liveRoutines_ = 0;
 };
 

@@ -297,8 +297,6 @@ Engine::ConstructionBatch::~ConstructionBatch() {
     if (--e.constructionDepth_ == 0) e.FlushConstruction();
 }
 
-void Engine::OnObjectCreated(GameObject&) {}
-
 void Engine::OnBehaviourAttached(Behaviour& behaviour) {
     behaviours_.push_back(&behaviour);
     if (constructionDepth_ > 0) {
@@ -338,9 +336,6 @@ void Engine::RunDeactivation(Behaviour& b) {
     b.enabledCalled_ = false;
     b.OnDisable();
 }
-
-void Engine::ActivateTree(GameObject& root) { root.RefreshActive(true, true); }
-void Engine::DeactivateTree(GameObject& root, bool) { root.RefreshActive(false, true); }
 
 void Engine::RequestDestroy(Object* object, float delay) {
     if (!object || object->destroyRequested_) return;

@@ -184,11 +184,8 @@ public:
     void SetMasterVolume(float v);
 
     // Internal entry points of the object model (called by GameObject, Behaviour and Destroy).
-    void OnObjectCreated(GameObject& object);
     void OnBehaviourAttached(Behaviour& behaviour);
     void RequestDestroy(Object* object, float delay);
-    void ActivateTree(GameObject& root);
-    void DeactivateTree(GameObject& root, bool wasActive);
     void ScheduleCall(Behaviour& owner, OpKey key, std::function<void()> call, float delay, float every);
     void CancelCalls(Behaviour& owner, const OpKey& key);
     [[nodiscard]] bool HasCalls(const Behaviour& owner, const OpKey& key) const;

@@ -166,7 +166,6 @@ GameObject& GameObject::Create(std::string objectName, Transform* parent) {
         parent->children_.push_back(&ref.transform_);
         ref.activeInHierarchy_ = parent->gameObject().activeInHierarchy();
     }
-    engine.OnObjectCreated(ref);
     return ref;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "platform/game_object.hpp"
@@ -470,7 +471,7 @@ void PhysicsSystem::Dispatch() {
     }
 }
 
-void PhysicsSystem::DeliverTrigger(PairPhase phase, Collider& self, Collider& other) {
+void PhysicsSystem::ForEachReceiver(Collider& self, Collider& other, const std::function<void(Behaviour&)>& call) {
     const ColliderId selfId = self.id_;
     const ColliderId otherId = other.id_;
     std::vector<GameObject*> targets{&self.gameObject()};
@@ -482,21 +483,26 @@ void PhysicsSystem::DeliverTrigger(PairPhase phase, Collider& self, Collider& ot
             if (ColliderOf(selfId) != &self || ColliderOf(otherId) != &other)
                 return;
             auto* b = static_cast<Behaviour*>(life->object);
-            if (!b || !b->IsRunning())
-                continue;
-            switch (phase) {
-                case PairPhase::Enter:
-                    b->OnTriggerEnter(other);
-                    break;
-                case PairPhase::Stay:
-                    b->OnTriggerStay(other);
-                    break;
-                case PairPhase::Exit:
-                    b->OnTriggerExit(other);
-                    break;
-            }
+            if (b && b->IsRunning())
+                call(*b);
         }
     }
+}
+
+void PhysicsSystem::DeliverTrigger(PairPhase phase, Collider& self, Collider& other) {
+    ForEachReceiver(self, other, [&](Behaviour& b) {
+        switch (phase) {
+            case PairPhase::Enter:
+                b.OnTriggerEnter(other);
+                break;
+            case PairPhase::Stay:
+                b.OnTriggerStay(other);
+                break;
+            case PairPhase::Exit:
+                b.OnTriggerExit(other);
+                break;
+        }
+    });
 }
 
 void PhysicsSystem::DeliverCollision(PairPhase phase, Collider& self, Collider& other, const ContactEvent& e,
@@ -512,31 +518,19 @@ void PhysicsSystem::DeliverCollision(PairPhase phase, Collider& self, Collider& 
     for (const ContactSample& p : e.points)
         collision.contacts.push_back({p.point, p.normal * sign, p.separation, &self, &other});
 
-    const ColliderId selfId = self.id_;
-    const ColliderId otherId = other.id_;
-    std::vector<GameObject*> targets{&self.gameObject()};
-    if (self.body_ && &self.body_->gameObject() != &self.gameObject())
-        targets.push_back(&self.body_->gameObject());
-    for (GameObject* target : targets) {
-        for (const auto& life : Receivers(*target)) {
-            if (ColliderOf(selfId) != &self || ColliderOf(otherId) != &other)
-                return;
-            auto* b = static_cast<Behaviour*>(life->object);
-            if (!b || !b->IsRunning())
-                continue;
-            switch (phase) {
-                case PairPhase::Enter:
-                    b->OnCollisionEnter(collision);
-                    break;
-                case PairPhase::Stay:
-                    b->OnCollisionStay(collision);
-                    break;
-                case PairPhase::Exit:
-                    b->OnCollisionExit(collision);
-                    break;
-            }
+    ForEachReceiver(self, other, [&](Behaviour& b) {
+        switch (phase) {
+            case PairPhase::Enter:
+                b.OnCollisionEnter(collision);
+                break;
+            case PairPhase::Stay:
+                b.OnCollisionStay(collision);
+                break;
+            case PairPhase::Exit:
+                b.OnCollisionExit(collision);
+                break;
         }
-    }
+    });
 }
 
 bool PhysicsSystem::SimulateTrigger(Collider& a, Collider& b, bool enter) {

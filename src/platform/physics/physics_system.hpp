@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -72,6 +74,9 @@ private:
     void PushWheel(WheelCollider& wheel);
     void WriteBack();
     void Dispatch();
+    /// Calls `call` on every running behaviour that hears `self`'s pair events (its object, and its
+    /// body's object), stopping when a callback takes either collider out of the world.
+    void ForEachReceiver(Collider& self, Collider& other, const std::function<void(Behaviour&)>& call);
     void DeliverTrigger(PairPhase phase, Collider& self, Collider& other);
     void DeliverCollision(PairPhase phase, Collider& self, Collider& other, const ContactEvent& e,
                           bool selfIsA);

@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/kit/vehicles/vehicle_math.hpp"
+
 namespace engine {
 
-namespace {
-
-float MoveTowards(float current, float target, float maxStep) {
-    if (std::abs(target - current) <= maxStep)
-        return target;
-    return current + (target > current ? maxStep : -maxStep);
-}
-
-}  // namespace
+using vehicle_math::MoveTowards;
 
 float CarDrivetrain::GovernedRPM(const Settings& settings, float throttle, float rpmMultiplier) {
     const float top = settings.maxEngineRPM * rpmMultiplier;

@@ -1,3 +1,4 @@
+#include "platform/kit/vehicles/vehicle_math.hpp"
 #include "platform/kit/vehicles/tank_controller.hpp"
 
 #include <algorithm>
@@ -13,20 +14,7 @@ namespace engine {
 
 namespace {
 
-constexpr float kMsToKmh = 3.6f;
-
-float MoveTowards(float current, float target, float maxStep) {
-    if (std::abs(target - current) <= maxStep)
-        return target;
-    return current + (target > current ? maxStep : -maxStep);
-}
-
-float WrapDegrees(float a) {
-    a = std::fmod(a + 180.f, 360.f);
-    if (a < 0.f)
-        a += 360.f;
-    return a - 180.f;
-}
+using namespace vehicle_math;
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "platform/kit/vehicles/vehicle_math.hpp"
 #include "platform/kit/vehicles/vehicle_follow_camera.hpp"
 
 #include <algorithm>
@@ -10,16 +11,11 @@ namespace engine {
 
 namespace {
 
+using namespace vehicle_math;
+
 /// The easing factor of a damping rate over `dt` seconds: 1 snaps.
 float Ease(float damping, float dt) {
     return damping <= 0.f ? 1.f : 1.f - std::exp(-damping * dt);
-}
-
-float WrapDegrees(float a) {
-    a = std::fmod(a + 180.f, 360.f);
-    if (a < 0.f)
-        a += 360.f;
-    return a - 180.f;
 }
 
 glm::vec3 HeadingDirection(float degrees) {

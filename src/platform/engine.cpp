@@ -1,5 +1,7 @@
 #include "platform/engine.hpp"
 
+#include <atomic>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -49,9 +51,17 @@ Engine::~Engine() {
         if (r.handle) r.handle.destroy();
     routines_.clear();
     calls_.clear();
-    for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->get.reset();
-    if (store_) store_->Flush();
+    for (auto it = services_.rbegin(); it != services_.rend(); ++it) {
+        serviceSlots_[it->slot] = nullptr;
+        it->get.reset();
+    }
+    if (store_) store_->FlushDurable();
     current_ = previous == this ? nullptr : previous;
+}
+
+std::size_t Engine::NextServiceSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 Engine& Engine::Current() { return *current_; }
@@ -298,6 +308,7 @@ Engine::ConstructionBatch::~ConstructionBatch() {
 }
 
 void Engine::OnBehaviourAttached(Behaviour& behaviour) {
+    ++structureVersion_;
     behaviours_.push_back(&behaviour);
     if (constructionDepth_ > 0) {
         behaviour.constructing_ = true;
@@ -370,6 +381,7 @@ void Engine::DestroyNow(Object* object) {
 
 void Engine::DestroyBehaviourNow(Behaviour& b) {
     if (b.destroyRequested_) return;
+    ++structureVersion_;
     b.destroyRequested_ = true;
     RunDeactivation(b);
     StopRoutines(b);
@@ -386,6 +398,7 @@ void Engine::DestroyBehaviourNow(Behaviour& b) {
 
 void Engine::DestroyGameObjectNow(GameObject& root) {
     if (root.destroyRequested_) return;
+    ++structureVersion_;
     // Children first, then the parent.
     std::vector<GameObject*> order;
     std::function<void(GameObject&)> collect = [&](GameObject& o) {
@@ -446,6 +459,7 @@ void Engine::DestroyGameObjectNow(GameObject& root) {
 
 void Engine::MoveToPersistent(GameObject& root) {
     if (root.scene_ == persistentScene_.get()) return;
+    ++structureVersion_;
     if (root.transform_.parent_) {
         Log::Error("DontDestroyOnLoad only works for root objects ({})", root.name);
         return;
@@ -493,6 +507,8 @@ void Engine::LoadSceneImmediate(const std::string& name) {
     Engine* previous = current_;
     current_ = this;
     UnloadScene(*activeScene_);
+    // A scene change is a point the player's progress must be kept at, power cut or not.
+    if (store_) store_->FlushDurable();
     std::erase_if(calls_, [](const DelayedCall& c) { return !c.target->object; });
     activeScene_ = std::make_unique<Scene>(name);
     levelLoadTime_ = time_;
@@ -528,18 +544,24 @@ void Engine::SetPaused(bool paused) {
     const std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i)
         if (Behaviour* b = behaviours_[i]; b && b->IsRunning()) b->OnApplicationPause(paused);
-    if (store_) store_->Flush();
+    if (store_) {
+        if (paused) {
+            store_->FlushDurable();
+        } else {
+            store_->Flush();
+        }
+    }
 }
 
 void Engine::Quit() {
     const std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i)
         if (Behaviour* b = behaviours_[i]; b && b->IsRunning()) b->OnApplicationQuit();
-    if (store_) store_->Flush();
+    if (store_) store_->FlushDurable();
 }
 
 void Engine::SetStore(std::unique_ptr<PrefsStore> store) {
-    if (store_) store_->Flush();
+    if (store_) store_->FlushDurable();
     store_ = std::move(store);
 }
 

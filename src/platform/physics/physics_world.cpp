@@ -108,10 +108,25 @@ void PhysicsWorld::Impl::SolveBodyWheels(BodyRec& b, float dt, std::vector<Wheel
         return true;
     };
     WheelSolver::Solve(models, state, dt, cast, settings.wheelIterations, reactions);
+    for (WheelModel* m : models) {
+        m->solvedMotor_ = m->motorTorque;
+        m->solvedBrake_ = m->brakeTorque;
+        m->solvedSteer_ = m->steerAngle;
+    }
     if (!b.kinematic) {
         rb.setLinearVelocity(ToBt(state.velocity));
         rb.setAngularVelocity(ToBt(state.angularVelocity));
     }
+}
+
+bool PhysicsWorld::Impl::WheelsWantMotion(const BodyRec& b) const {
+    for (WheelId id : b.wheels) {
+        const WheelModel& w = *wheels.at(id);
+        if (w.motorTorque != 0.f || w.brakeTorque != w.solvedBrake_ || w.steerAngle != w.solvedSteer_ ||
+            std::fabs(w.angularVelocity()) > kWheelSleepSpin)
+            return true;
+    }
+    return false;
 }
 
 void PhysicsWorld::Impl::Step(float dt) {
@@ -123,6 +138,9 @@ void PhysicsWorld::Impl::Step(float dt) {
             b->rb->setWorldTransform(BodyTransform(*b, *b->kinematicTarget));
             b->kinematicTarget.reset();
         }
+        // A driven, braked, steered or spinning wheel keeps its body awake (and wakes a sleeping one).
+        if (!b->wheels.empty() && !b->kinematic && WheelsWantMotion(*b))
+            b->rb->activate(true);
     }
     for (auto& [id, b] : bodies)
         if (!b->kinematic)
@@ -130,6 +148,9 @@ void PhysicsWorld::Impl::Step(float dt) {
 
     std::vector<WheelReaction> reactions;
     for (auto& [id, b] : bodies) {
+        // A sleeping body's wheels are neither solved nor cast: they keep their last ground contact.
+        if (b->wheels.empty() || !b->rb->isActive())
+            continue;
         reactions.clear();
         SolveBodyWheels(*b, dt, reactions);
         for (const WheelReaction& r : reactions) {
@@ -142,13 +163,18 @@ void PhysicsWorld::Impl::Step(float dt) {
     }
     for (auto& [id, b] : bodies) {
         b->preSolveVelocity = ToGlm(b->rb->getLinearVelocity());
-        SyncFollowers(*b);
+        if (b->rb->isActive())
+            SyncFollowers(*b);
     }
 
     world->stepSimulation(dt, 0, dt);
-    world->updateAabbs();
 
+    // Only awake bodies moved: their bounds and followers follow them (static and sleeping ones stay).
     for (auto& [id, b] : bodies) {
+        if (!b->rb->isActive())
+            continue;
+        if (b->inWorld)
+            world->updateSingleAabb(b->rb.get());
         SyncFollowers(*b);
         if (b->wheels.empty())
             continue;

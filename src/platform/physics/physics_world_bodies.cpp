@@ -31,7 +31,7 @@ void PhysicsWorld::Impl::ApplyBodyFlags(BodyRec& b) {
         flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
     }
     b.rb->setCollisionFlags(flags);
-    if (b.kinematic || !b.wheels.empty()) {
+    if (b.kinematic) {
         b.rb->forceActivationState(DISABLE_DEACTIVATION);
     } else if (b.rb->getActivationState() == DISABLE_DEACTIVATION ||
                b.rb->getActivationState() == ISLAND_SLEEPING) {
@@ -99,6 +99,9 @@ void PhysicsWorld::Impl::RecomputeMass(BodyRec& b) {
 }
 
 void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
+    // What rests on the body may lose its support.
+    if (b.inWorld)
+        WakeTouching(*b.rb);
     RemoveBodyFromWorld(b);
     while (b.compound->getNumChildShapes() > 0)
         b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
@@ -169,8 +172,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     info.m_linearDamping = 0;
     info.m_angularDamping = 0;
     info.m_friction = 0.6f;
-    info.m_linearSleepingThreshold = 0.05f;
-    info.m_angularSleepingThreshold = 0.05f;
+    info.m_linearSleepingThreshold = kSleepLinearSpeed;
+    info.m_angularSleepingThreshold = kSleepAngularSpeed;
     info.m_startWorldTransform = ToBt(desc.pose);
     b->rb = std::make_unique<btRigidBody>(info);
     b->objectRec = ObjectRec{b.get(), nullptr, 0, false};
@@ -189,6 +192,8 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     BodyRec* b = impl_->FindBody(id, "DestroyBody");
     if (!b)
         return;
+    if (b->inWorld)
+        impl_->WakeTouching(*b->rb);
     impl_->RemoveBodyFromWorld(*b);
     const Pose pose = impl_->BodyPose(*b);
     for (ColliderRec* c : b->attached) {
@@ -495,7 +500,7 @@ void PhysicsWorld::WakeUp(BodyId id) {
 }
 void PhysicsWorld::Sleep(BodyId id) {
     BodyRec* b = impl_->FindBody(id, "Sleep");
-    if (!b || b->kinematic || !b->wheels.empty())
+    if (!b || b->kinematic)
         return;
     b->rb->setLinearVelocity(btVector3(0, 0, 0));
     b->rb->setAngularVelocity(btVector3(0, 0, 0));

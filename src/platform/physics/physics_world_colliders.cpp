@@ -233,6 +233,7 @@ void PhysicsWorld::DestroyCollider(ColliderId id) {
     ColliderRec* c = impl_->FindCollider(id, "DestroyCollider");
     if (!c)
         return;
+    impl_->WakeAround(*c);
     impl_->DropPairsOf(id);
     impl_->RemoveStandalone(*c);
     BodyRec* body = c->body;
@@ -261,6 +262,7 @@ void PhysicsWorld::UpdateCollider(ColliderId id, const ColliderDesc& desc) {
         Log::Error("PhysicsWorld::UpdateCollider: layer {} is outside 0..31", desc.layer);
         return;
     }
+    impl_->WakeAround(*c);
     impl_->DropPairsOf(id);
     impl_->RemoveStandalone(*c);
     c->object.reset();
@@ -308,9 +310,14 @@ void PhysicsWorld::SetColliderPose(ColliderId id, const Pose& pose) {
     }
     c->desc.pose = pose;
     if (c->object) {
+        // Sleeping bodies near the old place and near the new one wake up.
+        impl_->WakeAround(*c);
         c->object->setWorldTransform(impl_->StandaloneTransform(*c));
-        if (c->inWorld)
+        if (c->inWorld) {
             impl_->world->updateSingleAabb(c->object.get());
+            impl_->world->getBroadphase()->calculateOverlappingPairs(impl_->world->getDispatcher());
+            impl_->WakeAround(*c);
+        }
     } else if (c->body) {
         impl_->RecomputeMass(*c->body);
         c->body->rb->activate(true);

@@ -61,6 +61,23 @@ void InstallGlobalCallbacks() {
     gContactAddedCallback = &CombineMaterials;
 }
 
+void PhysicsWorld::Impl::WakeTouching(const btCollisionObject& o) {
+    const btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+    if (!proxy)
+        return;
+    btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const btBroadphasePair& pair = pairs[i];
+        const btBroadphaseProxy* other =
+            pair.m_pProxy0 == proxy ? pair.m_pProxy1 : (pair.m_pProxy1 == proxy ? pair.m_pProxy0 : nullptr);
+        if (!other)
+            continue;
+        auto* body = static_cast<btCollisionObject*>(other->m_clientObject);
+        if (!body->isStaticOrKinematicObject() && !body->isActive())
+            body->activate(true);
+    }
+}
+
 void PhysicsWorld::Impl::DropPairsOf(ColliderId id) {
     for (auto it = triggerPairs.begin(); it != triggerPairs.end();)
         it = (it->first.a == id || it->first.b == id) ? triggerPairs.erase(it) : std::next(it);

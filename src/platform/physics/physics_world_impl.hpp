@@ -31,6 +31,11 @@ inline constexpr float kPi = 3.14159265359f;
 // Box margins are inside the box; thin boxes need a thinner one.
 inline constexpr float kBoxMargin = 0.04f;
 inline constexpr float kHullMargin = 0.01f;
+// Sleeping: a body at rest below these speeds (m/s, rad/s) for Bullet's deactivation time (2 s) sleeps,
+// and a wheel spinning faster than kWheelSleepSpin (rad/s) keeps its body awake.
+inline constexpr float kSleepLinearSpeed = 0.05f;
+inline constexpr float kSleepAngularSpeed = 0.05f;
+inline constexpr float kWheelSleepSpin = 0.5f;
 
 enum class Motion { Static, Kinematic, Dynamic };
 
@@ -257,6 +262,18 @@ struct PhysicsWorld::Impl {
 
     // Tick ---------------------------------------------------------------------------------------------
     void Step(float dt);
+    /// Whether the body's wheels are driven, braked or steered anew, or still spinning.
+    [[nodiscard]] bool WheelsWantMotion(const BodyRec& b) const;
+    /// Wakes the dynamic bodies whose bounds overlap `o` (it is about to go, move or change).
+    void WakeTouching(const btCollisionObject& o);
+    /// WakeTouching for the collider's Bullet object (its own, or its body's).
+    void WakeAround(const ColliderRec& c) {
+        if (c.object && c.inWorld) {
+            WakeTouching(*c.object);
+        } else if (c.body && c.body->inWorld) {
+            WakeTouching(*c.body->rb);
+        }
+    }
     void IntegrateBody(BodyRec& b, float dt);
     void SolveBodyWheels(BodyRec& b, float dt, std::vector<WheelReaction>& reactions);
     void GatherEvents();

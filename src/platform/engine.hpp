@@ -262,6 +262,15 @@ private:
     std::vector<std::function<void(const std::string&)>> sceneLoadedListeners_;
 
     std::vector<Behaviour*> behaviours_;  // creation order; null where destroyed, compacted per frame
+    // Indexes into behaviours_, in creation order, of those that may still need Start, FixedUpdate,
+    // Update or LateUpdate: each frame walks only these (a behaviour leaves a list for good once it
+    // has started or its base hook ran), and they are rebuilt when behaviours_ is compacted.
+    std::vector<std::uint32_t> toStart_;
+    std::vector<std::uint32_t> toFixedUpdate_;
+    std::vector<std::uint32_t> toUpdate_;
+    std::vector<std::uint32_t> toLateUpdate_;
+    template <typename Visit>
+    void Walk(std::vector<std::uint32_t>& list, Visit visit);
     bool behavioursDirty_ = false;
     std::vector<std::shared_ptr<LifeBlock>> constructed_;  // behaviours added in the open batch
     int constructionDepth_ = 0;

@@ -71,7 +71,7 @@ void PhysicsWorld::Impl::SolveBodyWheels(BodyRec& b, float dt, std::vector<Wheel
         return;
     std::vector<WheelModel*> models;
     models.reserve(b.wheels.size());
-    for (WheelId id : b.wheels) models.push_back(wheels.at(id).get());
+    for (WheelId id : b.wheels) models.push_back(FindWheel(id));
 
     btRigidBody& rb = *b.rb;
     rb.updateInertiaTensor();
@@ -121,7 +121,7 @@ void PhysicsWorld::Impl::SolveBodyWheels(BodyRec& b, float dt, std::vector<Wheel
 
 bool PhysicsWorld::Impl::WheelsWantMotion(const BodyRec& b) const {
     for (WheelId id : b.wheels) {
-        const WheelModel& w = *wheels.at(id);
+        const WheelModel& w = *FindWheel(id);
         if (w.motorTorque != 0.f || w.brakeTorque != w.solvedBrake_ || w.steerAngle != w.solvedSteer_ ||
             std::fabs(w.angularVelocity()) > kWheelSleepSpin)
             return true;
@@ -179,7 +179,7 @@ void PhysicsWorld::Impl::Step(float dt) {
         if (b->wheels.empty())
             continue;
         const Pose pose = BodyPose(*b);
-        for (WheelId w : b->wheels) WheelSolver::UpdatePose(*wheels.at(w), pose);
+        for (WheelId w : b->wheels) WheelSolver::UpdatePose(*FindWheel(w), pose);
     }
     GatherEvents();
 }
@@ -252,6 +252,7 @@ WheelId PhysicsWorld::CreateWheel(BodyId body, const WheelSettings& settings) {
     wheel->centerDrop_ = std::max(settings.suspensionDistance, 0.f);
     WheelSolver::UpdatePose(*wheel, impl_->BodyPose(*b));
     const WheelId id = impl_->nextWheel++;
+    Impl::Index(impl_->wheelIndex, id, wheel.get());
     impl_->wheels.emplace(id, std::move(wheel));
     b->wheels.push_back(id);
     impl_->ApplyBodyFlags(*b);
@@ -268,17 +269,16 @@ void PhysicsWorld::DestroyWheel(WheelId id) {
         b->wheels.erase(std::remove(b->wheels.begin(), b->wheels.end(), id), b->wheels.end());
         impl_->ApplyBodyFlags(*b);
     }
+    Impl::Index<WheelModel>(impl_->wheelIndex, id, nullptr);
     impl_->wheels.erase(it);
 }
 
 WheelModel* PhysicsWorld::Wheel(WheelId id) {
-    auto it = impl_->wheels.find(id);
-    return it == impl_->wheels.end() ? nullptr : it->second.get();
+    return impl_->FindWheel(id);
 }
 
 const WheelModel* PhysicsWorld::Wheel(WheelId id) const {
-    auto it = impl_->wheels.find(id);
-    return it == impl_->wheels.end() ? nullptr : it->second.get();
+    return impl_->FindWheel(id);
 }
 
 // Diagnostics --------------------------------------------------------------------------------------------

@@ -184,6 +184,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     b->rb->setAngularVelocity(ToBt(Finite(desc.angularVelocity) ? desc.angularVelocity : glm::vec3(0.f)));
     impl_->AddBodyToWorld(*b);
     const BodyId id = b->id;
+    Impl::Index(impl_->bodyIndex, id, b.get());
     impl_->bodies.emplace(id, std::move(b));
     return id;
 }
@@ -215,12 +216,16 @@ void PhysicsWorld::DestroyBody(BodyId id) {
         if (bodiesOfPair.second == id)
             bodiesOfPair.second = kNoId;
     }
-    for (WheelId w : b->wheels) impl_->wheels.erase(w);
+    for (WheelId w : b->wheels) {
+        Impl::Index<WheelModel>(impl_->wheelIndex, w, nullptr);
+        impl_->wheels.erase(w);
+    }
+    Impl::Index<BodyRec>(impl_->bodyIndex, id, nullptr);
     impl_->bodies.erase(id);
 }
 
 bool PhysicsWorld::HasBody(BodyId id) const {
-    return impl_->bodies.count(id) != 0;
+    return impl_->FindBody(id, nullptr) != nullptr;
 }
 
 Pose PhysicsWorld::GetBodyPose(BodyId id) const {
@@ -240,7 +245,7 @@ void PhysicsWorld::SetBodyPose(BodyId id, const Pose& pose) {
     if (b->inWorld)
         impl_->world->updateSingleAabb(b->rb.get());
     impl_->SyncFollowers(*b);
-    for (WheelId w : b->wheels) WheelSolver::UpdatePose(*impl_->wheels.at(w), impl_->BodyPose(*b));
+    for (WheelId w : b->wheels) WheelSolver::UpdatePose(*impl_->FindWheel(w), impl_->BodyPose(*b));
     b->rb->activate(true);
 }
 

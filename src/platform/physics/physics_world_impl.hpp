@@ -159,6 +159,9 @@ struct PhysicsWorld::Impl {
     std::map<BodyId, std::unique_ptr<BodyRec>> bodies;
     std::map<ColliderId, std::unique_ptr<ColliderRec>> colliders;
     std::map<WheelId, std::unique_ptr<WheelModel>> wheels;
+    // By id, for look-ups without a search (null where there is none).
+    std::vector<BodyRec*> bodyIndex;
+    std::vector<WheelModel*> wheelIndex;
     std::uint32_t nextBody = 1;
     std::uint32_t nextCollider = 1;
     std::uint32_t nextWheel = 1;
@@ -170,13 +173,18 @@ struct PhysicsWorld::Impl {
 
     // Lookup -----------------------------------------------------------------------------------------
     BodyRec* FindBody(BodyId id, const char* op) const {
-        auto it = bodies.find(id);
-        if (it == bodies.end()) {
-            if (op)
-                Log::Error("PhysicsWorld::{}: no body {}", op, id);
-            return nullptr;
-        }
-        return it->second.get();
+        BodyRec* b = id < bodyIndex.size() ? bodyIndex[id] : nullptr;
+        if (!b && op)
+            Log::Error("PhysicsWorld::{}: no body {}", op, id);
+        return b;
+    }
+    [[nodiscard]] WheelModel* FindWheel(WheelId id) const { return id < wheelIndex.size() ? wheelIndex[id] : nullptr; }
+    /// Sets entry `id` of a look-up index, growing it as needed.
+    template <typename T>
+    static void Index(std::vector<T*>& index, std::uint32_t id, T* value) {
+        if (id >= index.size())
+            index.resize(id + 1, nullptr);
+        index[id] = value;
     }
     /// `read` of the body, or `fallback` (with one log line naming `op`) when there is no such body.
     template <typename T, typename Read>

@@ -452,13 +452,17 @@ public:
     Durability(const Durability&) = delete;
     Durability& operator=(const Durability&) = delete;
 
-    /// A commit reached the log.
+    /// A commit reached the log. Wakes the thread only when it is idle: while it gathers or syncs it
+    /// takes the new commit along anyway, and a needless wake-up costs the frame a context switch.
     void Committed() {
+        bool idle = false;
         {
             std::lock_guard lock(mutex_);
             ++committed_;
+            idle = idle_;
         }
-        wake_.notify_one();
+        if (idle)
+            wake_.notify_one();
     }
     /// Waits until every commit so far is durable; false after `timeout` or when syncing fails.
     bool Wait(std::chrono::duration<double> timeout) {
@@ -489,7 +493,9 @@ private:
     void Run() {
         std::unique_lock lock(mutex_);
         for (;;) {
+            idle_ = true;
             wake_.wait(lock, [&] { return stop_ || committed_ > durable_; });
+            idle_ = false;
             if (committed_ == durable_)
                 return;
             // Gather the commits of the next moment into one sync, unless someone waits for it.
@@ -553,6 +559,7 @@ private:
     std::condition_variable done_;
     std::uint64_t committed_ = 0;
     std::uint64_t durable_ = 0;
+    bool idle_ = false;  // the thread waits for a commit
     bool urgent_ = false;
     bool failing_ = false;
     bool stop_ = false;

@@ -42,16 +42,28 @@ void PhysicsWorld::Impl::IntegrateBody(BodyRec& b, float dt) {
     const bool input = b.acceleration != glm::vec3(0.f) || b.velocityChange != glm::vec3(0.f) ||
                        b.torque != glm::vec3(0.f) || b.angularImpulse != glm::vec3(0.f) ||
                        b.angularAcceleration != glm::vec3(0.f) || b.angularVelocityChange != glm::vec3(0.f);
-    if (!rb.isActive()) {
-        if (!input)
-            return;
-        rb.activate(true);
-    }
+    if (!rb.isActive() && !input)
+        return;
     rb.updateInertiaTensor();
     const glm::vec3 linFactor = ToGlm(rb.getLinearFactor());
     const glm::vec3 angFactor = ToGlm(rb.getAngularFactor());
     const glm::mat3 invInertia = ToGlm(rb.getInvInertiaTensorWorld());
     const glm::vec3 gravity = b.useGravity ? settings.gravity : glm::vec3(0.f);
+    if (input) {
+        // Forces wake a body (and keep it awake) when they change its speed by more than half the
+        // sleeping threshold in this tick; weaker ones act on an awake body without keeping it from
+        // sleep, and a sleeping body does not feel them.
+        const glm::vec3 dv = linFactor * (b.acceleration * dt + b.velocityChange);
+        const glm::vec3 dw = angFactor * (invInertia * (b.torque * dt + b.angularImpulse) +
+                                          b.angularAcceleration * dt + b.angularVelocityChange);
+        if (glm::length(dv) > 0.5f * kSleepLinearSpeed || glm::length(dw) > 0.5f * kSleepAngularSpeed) {
+            rb.activate(true);
+        } else if (!rb.isActive()) {
+            b.acceleration = b.velocityChange = b.torque = b.angularImpulse = glm::vec3(0.f);
+            b.angularAcceleration = b.angularVelocityChange = glm::vec3(0.f);
+            return;
+        }
+    }
 
     glm::vec3 v = ToGlm(rb.getLinearVelocity());
     glm::vec3 w = ToGlm(rb.getAngularVelocity());

@@ -327,7 +327,6 @@ void PhysicsWorld::AddForce(BodyId id, glm::vec3 force, ForceMode mode) {
             b->velocityChange += force;
             break;
     }
-    b->rb->activate(true);
 }
 
 void PhysicsWorld::AddTorque(BodyId id, glm::vec3 torque, ForceMode mode) {
@@ -352,7 +351,6 @@ void PhysicsWorld::AddTorque(BodyId id, glm::vec3 torque, ForceMode mode) {
             b->angularVelocityChange += torque;
             break;
     }
-    b->rb->activate(true);
 }
 
 void PhysicsWorld::AddForceAtPosition(BodyId id, glm::vec3 force, glm::vec3 worldPoint, ForceMode mode) {

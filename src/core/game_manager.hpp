@@ -31,7 +31,7 @@ class GameManager : public engine::Behaviour {
     using GO = engine::Ref<engine::GameObject>;
 
     /// The controller of the loaded gameplay scene; replaced when the scene reloads.
-    static GameManager* Instance;
+    static engine::Ref<GameManager> Instance;
     /// Raised after the player entered or left a car or a motorbike, and after leaving a tank.
     static engine::Event _PlayerStatus;
     /// Speed-camera props subscribe to it; nothing raises it.

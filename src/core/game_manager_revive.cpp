@@ -169,7 +169,7 @@ void GameManager::DescribeReviveFlows(engine::TypeBuilder<GameManager>& t) {
 }
 
 void GameManager::ONFallInWater() {
-    if (const CallMissionhandler* director = CallMissionhandler::instance; director && director->StartMisTimer)
+    if (const CallMissionhandler* director = CallMissionhandler::instance.get(); director && director->StartMisTimer)
         DropMissionOnDeath();
     SetActive(HUDCanvas, false);
     SetActive(BallThrowBtn, false);
@@ -183,7 +183,7 @@ void GameManager::ONFallInWater() {
 }
 
 void GameManager::PlayAdForFail() {
-    const AdsTimerManger* timer = AdsTimerManger::instance;
+    const AdsTimerManger* timer = AdsTimerManger::instance.get();
     if (!timer || !timer->canPlayAd) {
         ActiveRevivePanelAfterAd();
         return;

@@ -129,7 +129,7 @@ void InventoryManager::OnClickGun(int x) {
 }
 
 void InventoryManager::OnClickPunch() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (gm) ShowGroup(gm->WeaponSlctn);
     RestoreHud();
     if (gm) ShowGroup(gm->RmplevelTimetxtObj);
@@ -138,11 +138,11 @@ void InventoryManager::OnClickPunch() {
 }
 
 void InventoryManager::Offinvntry() {
-    if (GameManager* gm = GameManager::Instance) ShowGroup(gm->RmplevelTimetxtObj);
+    if (GameManager* gm = GameManager::Instance.get()) ShowGroup(gm->RmplevelTimetxtObj);
 }
 
 void InventoryManager::RestoreHud() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
     for (const auto* object : {&gm->bountyCash, &gm->CoinCash, &gm->Map, &gm->Radio, &gm->CarSpawnBtn})
         SetActive(*object, true);

@@ -34,7 +34,7 @@ void BreakableProps::Start() {
 
 void BreakableProps::OnTriggerEnter(engine::Collider& other) {
     if (Onetime) return;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (other.CompareTag("Vehicle")) {
         if (const auto* car = other.gameObject().GetComponentInParent<VechicleManager>()) {
             if (car->PlayerIn) Invoke(&BreakableProps::AddBountyPoint, kBountyDelay);
@@ -53,7 +53,7 @@ void BreakableProps::OnTriggerEnter(engine::Collider& other) {
 }
 
 void BreakableProps::AddBountyPoint() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) {
         engine::Log::Error("{}: no gameplay controller to pay the bounty", gameObject().name);
         return;

@@ -46,7 +46,7 @@ void DestroyIt::RemoveIt() {
     // The death notification may come more than once; the kill is counted only the first time.
     if (removed_) return;
     removed_ = true;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!tut && gm) {
         gm->onRemove(&gameObject());
         ShowCashEffect(*gm, transform().position() + glm::vec3(0.f, kCashEffectLift, 0.f));

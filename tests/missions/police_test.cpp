@@ -34,7 +34,7 @@ class Police : public GameFixture {
 protected:
     void SetUp() override {
         LoadScene("GangsterGamePlay");
-        gm = game::GameManager::Instance;
+        gm = game::GameManager::Instance.get();
         ASSERT_NE(gm, nullptr);
         // The officers fight the player; the player's own death is not what these tests are about.
         gm->PlayerController->immortal = true;

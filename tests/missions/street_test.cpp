@@ -25,7 +25,7 @@ class Street : public GameFixture {
 protected:
     void SetUp() override {
         LoadScene("GangsterGamePlay");
-        gm = game::GameManager::Instance;
+        gm = game::GameManager::Instance.get();
         ASSERT_NE(gm, nullptr);
     }
 

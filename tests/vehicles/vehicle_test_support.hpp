@@ -33,7 +33,7 @@ class VehicleScene : public GameFixture {
 protected:
     void SetUp() override {
         LoadScene("GangsterGamePlay");
-        gm = game::GameManager::Instance;
+        gm = game::GameManager::Instance.get();
         ASSERT_NE(gm, nullptr);
         // The police and the wrecks must not end a test by killing the player.
         gm->PlayerController->immortal = true;

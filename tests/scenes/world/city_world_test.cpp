@@ -20,7 +20,7 @@ protected:
         LoadScene("GangsterGamePlay");
         city = game::scenes::GameplayCity();
         ASSERT_NE(city, nullptr);
-        gm = game::GameManager::Instance;
+        gm = game::GameManager::Instance.get();
         ASSERT_NE(gm, nullptr);
         player = dynamic_cast<engine::ThirdPersonController*>(gm->PlayerController.get());
         ASSERT_NE(player, nullptr);

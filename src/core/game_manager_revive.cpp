@@ -136,7 +136,7 @@ void Respawn(GameManager& gm, bool forCash) {
 }
 
 void DropMissionOnDeath() {
-    // The director's own reset of a dropped mission is not in the scene yet.
+    // Resetting the dropped mission is the mission director's; the controller notes the death.
     engine::Log::Info("GameManager: the player died during a mission countdown");
 }
 

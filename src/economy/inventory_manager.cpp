@@ -7,6 +7,7 @@
 #include "platform/log.hpp"
 #include "platform/store/prefs_store.hpp"
 #include "services/admob_handler.hpp"
+#include "vehicles/reflected_parts.hpp"
 
 namespace game {
 
@@ -151,9 +152,8 @@ void InventoryManager::RestoreHud() {
 }
 
 void InventoryManager::LeaveInventory(bool playAd) {
-    // The in-play panels own the weapon wheel's closing (and its gated interstitial); until they are in
-    // the scene, closing the panel here is all there is to do.
-    (void)playAd;
+    // The in-play panels own the weapon wheel's closing and its gated interstitial.
+    reflected::Call(reflected::InScene("OnOffManagerScript"), "backFromInventory", {engine::Value(playAd)});
 }
 
 }  // namespace game

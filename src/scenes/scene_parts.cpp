@@ -1,5 +1,7 @@
 #include "scenes/scene_parts.hpp"
 
+#include "platform/physics/collider.hpp"
+
 namespace game::scenes {
 
 engine::GameObject& Object(const std::string& name, engine::GameObject* parent, bool active) {
@@ -7,6 +9,22 @@ engine::GameObject& Object(const std::string& name, engine::GameObject* parent, 
     if (!active) o.SetActive(false);
     return o;
 }
+
+engine::GameObject& Child(const std::string& name, engine::GameObject& parent, glm::vec3 local, bool active) {
+    engine::GameObject& o = Object(name, &parent, active);
+    o.transform().SetLocalPosition(local);
+    return o;
+}
+
+engine::BoxCollider& Box(engine::GameObject& o, glm::vec3 size, glm::vec3 center, bool trigger) {
+    auto& box = o.AddComponent<engine::BoxCollider>();
+    box.size = size;
+    box.center = center;
+    box.isTrigger = trigger;
+    return box;
+}
+
+glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.f, 1.f, 0.f)); }
 
 engine::GameObject& Panel(const std::string& name, engine::GameObject* parent, bool active) {
     engine::GameObject& o = Object(name, parent, active);

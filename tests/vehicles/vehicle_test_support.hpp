@@ -29,12 +29,11 @@ public:
 };
 
 /// The gameplay scene, loaded, with helpers to drive the player's vehicles.
-class VehicleScene : public GameFixture {
+class VehicleScene : public CityFixture {
 protected:
     void SetUp() override {
-        LoadScene("GangsterGamePlay");
-        gm = game::GameManager::Instance.get();
-        ASSERT_NE(gm, nullptr);
+        CityFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The police and the wrecks must not end a test by killing the player.
         gm->PlayerController->immortal = true;
         counter = &engine::GameObject::Create("StatusCounter").AddComponent<StatusCounter>();
@@ -88,7 +87,6 @@ protected:
         EXPECT_LT(glm::length(glm::vec2(d.x, d.z)), 0.05f) << "the character stands at " << point.name;
     }
 
-    game::GameManager* gm = nullptr;
     StatusCounter* counter = nullptr;
 };
 

@@ -116,7 +116,11 @@ TEST_F(Street, APropPaysOnlyForTheFirstHit) {
     engine::Physics::SimulateTriggerExit(tank, TriggerOf(prop));
     engine::Physics::SimulateTriggerEnter(tank, TriggerOf(prop));
     EXPECT_TRUE(prop.IsInvoking(&game::BreakableProps::AddBountyPoint));
-    Advance(0.4);
+    {
+        engine::LogCapture log;
+        Advance(0.4);
+        EXPECT_TRUE(log.Contains("info: GameManager has no operation OnGetBountyPoint")) << "the payment ran";
+    }
     EXPECT_FALSE(prop.IsInvoking(&game::BreakableProps::AddBountyPoint));
     Advance(2.0);
     EXPECT_FALSE(prop.IsInvoking(&game::BreakableProps::Reset)) << "one hiding, after 2.5 s";

@@ -19,8 +19,8 @@
 namespace game {
 
 engine::Ref<GameManager> GameManager::Instance;
-engine::Event GameManager::_PlayerStatus;
-engine::Event GameManager::_SpeedCamTargPlyr;
+engine::PerEngineEvent GameManager::_PlayerStatus;
+engine::PerEngineEvent GameManager::_SpeedCamTargPlyr;
 
 GANGCITY_DESCRIBE(GameManager, engine::Behaviour) {
     using G = GameManager;

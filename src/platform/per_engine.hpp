@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/engine.hpp"
+#include "platform/event.hpp"
 
 namespace engine {
 
@@ -16,6 +17,13 @@ public:
     T& Get(const void* key, const T& initial) {
         auto [it, inserted] = values_.try_emplace(key);
         if (inserted) it->second = std::make_shared<T>(initial);
+        return *static_cast<T*>(it->second.get());
+    }
+    /// The same for a value made by its default constructor (for types that do not copy).
+    template <typename T>
+    T& Get(const void* key) {
+        auto [it, inserted] = values_.try_emplace(key);
+        if (inserted) it->second = std::make_shared<T>();
         return *static_cast<T*>(it->second.get());
     }
 
@@ -49,6 +57,24 @@ public:
 
 private:
     T initial_;
+};
+
+/// A class-wide event whose subscribers belong to the current engine: the calls of an `Event`, on the
+/// running engine's own subscriber list, which starts empty in every engine. Same rules as `PerEngine`.
+class PerEngineEvent {
+public:
+    PerEngineEvent() = default;
+    PerEngineEvent(const PerEngineEvent&) = delete;
+    PerEngineEvent& operator=(const PerEngineEvent&) = delete;
+
+    /// The current engine's list.
+    [[nodiscard]] Event& get() const { return Engine::Current().Service<PerEngineValues>().Get<Event>(this); }
+    void Add(const Delegate& d) const { get().Add(d); }
+    void Remove(const Delegate& d) const { get().Remove(d); }
+    void Raise() const { get().Raise(); }
+    [[nodiscard]] std::size_t Count() const { return get().Count(); }
+    [[nodiscard]] bool Empty() const { return get().Empty(); }
+    void Clear() const { get().Clear(); }
 };
 
 }  // namespace engine

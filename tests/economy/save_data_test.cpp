@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_manager.hpp"
 #include "economy/datasaver.hpp"
 #include "economy/keys.hpp"
 #include "platform/engine.hpp"
@@ -79,8 +80,9 @@ TEST_F(SaveData, WritingWithNoDisplayActiveOnlyWritesTheStore) {
     EXPECT_EQ(engine.store().GetInt("coins"), 42);
 }
 
-// The save data's events and the ad classes' class-wide state belong to the engine that runs: a second
-// engine after a first one sees no subscriber, no banner status and no pending callback of the first.
+// The save data's events, the controller's class-wide events and the ad classes' class-wide state belong
+// to the engine that runs: a second engine after a first one sees no subscriber, no banner status and no
+// pending callback of the first.
 TEST(GameWideState, TwoEnginesInSequenceEachStartClean) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -98,6 +100,8 @@ TEST(GameWideState, TwoEnginesInSequenceEachStartClean) {
         EXPECT_FALSE(AdsManager::RightSmallBannerLoaded);
         EXPECT_FALSE(AdsManager::isMediumBannerLoaded);
         EXPECT_FALSE(LoadingAds::Notify.get().IsBound());
+        EXPECT_TRUE(GameManager::_PlayerStatus.Empty());
+        EXPECT_TRUE(GameManager::_SpeedCamTargPlyr.Empty());
 
         // What the first run leaves behind.
         engine.RegisterScene("Empty", [](engine::Scene&) {});
@@ -106,6 +110,8 @@ TEST(GameWideState, TwoEnginesInSequenceEachStartClean) {
         for (engine::Event* e : {&s.allCashUpdate, &s.allBountyUpdate, &s.PolicekilledUpdate,
                                  &s.CivilianKilledUpdate, &s.TotalDrive})
             e->Add(engine::Delegate::Bind(&d, &Display::OnPolice));
+        GameManager::_PlayerStatus.Add(engine::Delegate::Bind(&d, &Display::OnPolice));
+        GameManager::_SpeedCamTargPlyr.Add(engine::Delegate::Bind(&d, &Display::OnPolice));
         AdmobHandler::smallBannerleftStatus = AdmobHandler::smallBanneRightstatus = AdmobHandler::Mediumstatus =
             AdsStatus::Loaded;
         AdsManager::LeftSmallBannerLoaded = AdsManager::RightSmallBannerLoaded = AdsManager::isMediumBannerLoaded =

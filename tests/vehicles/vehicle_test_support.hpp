@@ -39,9 +39,6 @@ protected:
         counter = &engine::GameObject::Create("StatusCounter").AddComponent<StatusCounter>();
         game::GameManager::_PlayerStatus.Add(engine::Delegate::Bind(counter, &StatusCounter::Count));
     }
-    void TearDown() override {
-        if (counter) game::GameManager::_PlayerStatus.Remove(engine::Delegate::Bind(counter, &StatusCounter::Count));
-    }
 
     template <typename T>
     T& On(const std::string& path) {

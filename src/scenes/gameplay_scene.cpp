@@ -194,15 +194,8 @@ void BuildEnvironment(GameManager& gm) {
 
 /// Puts the player's house points where the city has them.
 void PlaceAtCityPoints(GameplayContext& ctx) {
-    if (!ctx.city) return;
-    auto place = [&](const GameManager::GO& object, const char* point) {
-        const CityPoint* p = ctx.city->FindPoint(point);
-        if (!object || !p) return;
-        object->transform().SetPosition(p->position);
-        object->transform().SetEulerAngles({0.f, p->yaw, 0.f});
-    };
-    place(ctx.gm.PlayerCarHouseSp, "PlayerCarHouseSp");
-    place(ctx.gm.Character, "PlayerSpawn");
+    if (ctx.gm.PlayerCarHouseSp) PlaceAtCityPoint(*ctx.gm.PlayerCarHouseSp, ctx.city, "PlayerCarHouseSp");
+    if (ctx.gm.Character) PlaceAtCityPoint(*ctx.gm.Character, ctx.city, "PlayerSpawn");
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ namespace engine {
 class BoxCollider;
 }
 
+namespace game {
+struct CityData;
+}
+
 namespace game::scenes {
 
 /// Small builders shared by the scene builders: plain objects, panels, labels and buttons.
@@ -29,6 +33,10 @@ engine::BoxCollider& Box(engine::GameObject& o, glm::vec3 size, glm::vec3 center
 
 /// A turn of `degrees` about the vertical axis.
 [[nodiscard]] glm::quat Yaw(float degrees);
+
+/// Stands `object` on the city's placement `point`, turned by its yaw; false (and `object` untouched)
+/// when there is no city or it has no such placement.
+bool PlaceAtCityPoint(engine::GameObject& object, const CityData* city, const char* point);
 
 /// A panel: an object carrying a canvas group, hidden unless `active`.
 engine::GameObject& Panel(const std::string& name, engine::GameObject* parent = nullptr, bool active = false);

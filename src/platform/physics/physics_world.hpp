@@ -24,8 +24,8 @@ namespace engine {
 ///
 /// Sleeping: a dynamic body slower than 0.05 m/s and 0.05 rad/s for 2 s sleeps (Bullet's deactivation)
 /// and is neither integrated nor moved; its wheels are neither solved nor cast and keep their last
-/// contact. It wakes when touched by an awake body, pushed by a force (see AddForce), moved, made
-/// kinematic or dynamic, when what it rests on goes, moves or changes, and when one of its wheels gets
+/// contact. It wakes when touched by an awake body, pushed by a force (see AddForce), given a velocity
+/// above those speeds, moved, made kinematic or dynamic, when what it rests on goes, moves or changes, and when one of its wheels gets
 /// a motor torque or a new brake or steer value.
 ///
 /// Errors (unknown ids, bad values) are reported with one log line and ignored; queries on an unknown id

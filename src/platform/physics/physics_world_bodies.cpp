@@ -277,7 +277,8 @@ void PhysicsWorld::SetVelocity(BodyId id, glm::vec3 velocity) {
         return;
     }
     b->rb->setLinearVelocity(ToBt(velocity));
-    if (velocity != glm::vec3(0.f))
+    // As with forces: only a speed the body would not sleep at wakes it (or keeps it awake).
+    if (glm::length(velocity) > kSleepLinearSpeed)
         b->rb->activate(true);
 }
 
@@ -294,7 +295,7 @@ void PhysicsWorld::SetAngularVelocity(BodyId id, glm::vec3 angularVelocity) {
         return;
     }
     b->rb->setAngularVelocity(ToBt(angularVelocity * ToGlm(b->rb->getAngularFactor())));
-    if (angularVelocity != glm::vec3(0.f))
+    if (glm::length(angularVelocity) > kSleepAngularSpeed)
         b->rb->activate(true);
 }
 

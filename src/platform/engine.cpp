@@ -48,6 +48,7 @@ Engine::~Engine() {
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();
+    routinesByOwner_.clear();
     calls_.clear();
     callsByOwner_.clear();
     for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->get.reset();
@@ -251,6 +252,7 @@ RoutineHandle Engine::StartRoutine(Behaviour& owner, Routine routine) {
         return 0;
     }
     const RoutineHandle id = ++routineSeq_;
+    routinesByOwner_[&owner].push_back(routines_.size());
     routines_.push_back({id, owner.Life(), &owner, handle});
     ++owner.liveRoutines_;
     // Run at once up to the first wait.
@@ -302,11 +304,16 @@ void Engine::RunRoutines() {
         if (!WaitDone(r.handle.promise().wait)) continue;
         ResumeRoutine(i);
     }
-    std::erase_if(routines_, [](const RoutineEntry& r) { return r.stopped; });
+    if (std::erase_if(routines_, [](const RoutineEntry& r) { return r.stopped; }) == 0) return;
+    routinesByOwner_.clear();
+    for (std::size_t i = 0; i < routines_.size(); ++i) routinesByOwner_[routines_[i].ownerPtr].push_back(i);
 }
 
 void Engine::StopRoutine(Behaviour& owner, RoutineHandle handle) {
-    for (RoutineEntry& r : routines_) {
+    auto owned = routinesByOwner_.find(&owner);
+    if (owned == routinesByOwner_.end()) return;
+    for (std::size_t i : owned->second) {
+        RoutineEntry& r = routines_[i];
         if (r.id != handle || r.ownerPtr != &owner || r.stopped) continue;
         r.stopped = true;
         if (!r.running) {
@@ -319,7 +326,10 @@ void Engine::StopRoutine(Behaviour& owner, RoutineHandle handle) {
 
 void Engine::StopRoutines(Behaviour& owner) {
     if (owner.liveRoutines_ == 0) return;
-    for (RoutineEntry& r : routines_) {
+    auto owned = routinesByOwner_.find(&owner);
+    if (owned == routinesByOwner_.end()) return;
+    for (std::size_t i : owned->second) {
+        RoutineEntry& r = routines_[i];
         if (r.ownerPtr != &owner || r.stopped) continue;
         r.stopped = true;
         if (!r.running) {

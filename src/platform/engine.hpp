@@ -275,6 +275,8 @@ private:
     std::unordered_map<const Behaviour*, std::vector<std::uint64_t>> callsByOwner_;
     std::uint64_t callSeq_ = 0;
     std::vector<RoutineEntry> routines_;
+    // Each owner's places in routines_, rebuilt when the list is compacted at the end of RunRoutines.
+    std::unordered_map<const Behaviour*, std::vector<std::size_t>> routinesByOwner_;
     RoutineHandle routineSeq_ = 0;
     std::priority_queue<PendingDestroy, std::vector<PendingDestroy>, std::greater<>> destroys_;
     std::uint64_t destroySeq_ = 0;

@@ -170,13 +170,6 @@ void Engine::ScheduleCall(Behaviour& owner, OpKey key, std::function<void()> cal
     calls_.emplace(seq, DelayedCall{owner.Life(), &owner, std::move(key), std::move(call), due, every});
     callQueue_.push({due, seq});
     callsByOwner_[&owner].push_back(seq);
-    // Cancelled calls leave their queue entries behind; rebuild the queue before they outnumber the calls.
-    if (callQueue_.size() > 2 * calls_.size() + 64) {
-        std::vector<DueCall> live;
-        live.reserve(calls_.size());
-        for (const auto& [s, c] : calls_) live.push_back({c.due, s});
-        callQueue_ = decltype(callQueue_)(std::greater<>(), std::move(live));
-    }
 }
 
 void Engine::RemoveCall(std::unordered_map<std::uint64_t, DelayedCall>::iterator it) {
@@ -239,6 +232,14 @@ void Engine::RunDelayedCalls() {
         call();
     }
     for (const DueCall& d : later) callQueue_.push(d);
+    // Cancelled calls leave their queue entries behind; rebuild the queue before they outnumber the calls.
+    // Only here, between passes: during one, a live call may sit outside the queue (in `later`).
+    if (callQueue_.size() > 2 * calls_.size() + 64) {
+        std::vector<DueCall> live;
+        live.reserve(calls_.size());
+        for (const auto& [seq, c] : calls_) live.push_back({c.due, seq});
+        callQueue_ = decltype(callQueue_)(std::greater<>(), std::move(live));
+    }
 }
 
 // ---- routines ----

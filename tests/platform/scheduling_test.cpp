@@ -131,6 +131,27 @@ TEST_F(Scheduling, ManyCancelledCallsLeaveTheLiveOnesOnTime) {
     EXPECT_TRUE(r.IsInvoking(&Recorder::Fire));
 }
 
+TEST_F(Scheduling, ARepeaterFiresOncePerPeriodWhileAnotherCallChurnsCallsInTheSamePass) {
+    // The churner makes and cancels many long calls, so the queue of due times is tidied while a pass
+    // runs, after the repeater before it has fired.
+    struct Churn : Behaviour {
+        int ticks = 0;
+        void Tick() { ++ticks; }
+        void Stir() {
+            for (int i = 0; i < 200; ++i) {
+                Invoke(&Churn::Never, 100.f);
+                CancelInvoke(&Churn::Never);
+            }
+        }
+        void Never() {}
+    };
+    auto& c = Make("c").AddComponent<Churn>();
+    c.InvokeRepeating(&Churn::Tick, 0.f, 0.5f);
+    c.InvokeRepeating(&Churn::Stir, 0.f, 0.5f);
+    engine.Advance(2.0);
+    EXPECT_EQ(c.ticks, 5);  // at 0, 0.5, 1, 1.5 and 2
+}
+
 TEST_F(Scheduling, RoutinesAreStoppedByDeactivationButNotByDisablingTheBehaviour) {
     Recorder& r = MakeRecorder("a");
     r.StartCoroutine(r.Counter(1.f));

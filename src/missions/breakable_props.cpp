@@ -14,12 +14,6 @@ constexpr float kBountyDelay = 0.5f;
 constexpr float kHideAfterCar = 3.f;
 constexpr float kHideAfterTankOrHeli = 2.5f;
 
-// The controller's bounty operation is reached by name until the in-play rewards flow declares it.
-void PayBounty(GameManager& gm) {
-    const engine::OpInfo* op = gm.Type().FindOp("OnGetBountyPoint");
-    if (!op || !op->call(gm, {})) engine::Log::Error("The gameplay controller cannot pay bounty yet");
-}
-
 }  // namespace
 
 GANGCITY_DESCRIBE(BreakableProps, engine::Behaviour) {
@@ -58,7 +52,7 @@ void BreakableProps::AddBountyPoint() {
         engine::Log::Error("{}: no gameplay controller to pay the bounty", gameObject().name);
         return;
     }
-    PayBounty(*gm);
+    gm->OnGetBountyPoint();
 }
 
 void BreakableProps::Reset() { gameObject().SetActive(false); }

@@ -11,11 +11,8 @@ namespace {
 constexpr float kRemoveDelay = 3.f;
 constexpr float kCashEffectLift = 0.65f;
 
-// The controller's cash effect is a scene object, not a template, so there is nothing to make a copy of
-// yet; the position is where the copy belongs once the effect is a template.
 void ShowCashEffect(GameManager& gm, glm::vec3 at) {
-    (void)gm;
-    (void)at;
+    if (gm.CashPartcle) engine::Instantiate(gm.CashPartcle, at, glm::quat(1.f, 0.f, 0.f, 0.f));
 }
 
 }  // namespace

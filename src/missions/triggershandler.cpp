@@ -5,7 +5,7 @@
 #include "platform/game_object.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/render.hpp"
-#include "vehicles/reflected_parts.hpp"
+#include "vehicles/motor_bike_handler.hpp"
 #include "vehicles/vechicle_manager.hpp"
 
 namespace game {
@@ -30,7 +30,8 @@ GANGCITY_DESCRIBE(Triggershandler, engine::Behaviour) {
 
 bool Triggershandler::CarriesPlayer() const {
     if (const auto* car = gameObject().GetComponent<VechicleManager>()) return car->PlayerIn;
-    return reflected::Flag(reflected::On(gameObject(), "MotorBikeHandler"), "PlayerIn");
+    const auto* bike = gameObject().GetComponent<MotorBikeHandler>();
+    return bike && bike->PlayerIn;
 }
 
 void Triggershandler::OnTriggerEnter(engine::Collider& other) {

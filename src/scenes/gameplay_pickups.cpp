@@ -113,11 +113,11 @@ void BuildDisplays(GameManager& gm) {
 
     GameObject* hud = gm.HUDCanvas.get();
     GameObject& coinText = Object("CoinAnimatnTxt", hud, false);
-    Label("Text", &coinText);
+    coinText.AddComponent<engine::Text>();
     SelfHiding(coinText, 1.5f);
     gm.CoinAnimatnTxt = &coinText;
     GameObject& bountyText = Object("BountyANimatnTxt", hud, false);
-    Label("Text", &bountyText);
+    bountyText.AddComponent<engine::Text>();
     SelfHiding(bountyText, 1.5f);
     gm.BountyANimatnTxt = &bountyText;
     for (auto [field, name] : {std::pair<GO*, const char*>{&gm.Cashparticle, "Cashparticle"},

@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -86,12 +87,14 @@ protected:
         return bike;
     }
 
-    /// Puts the vehicle on `path` in motion at `kmh` along its heading and lets one frame read its
-    /// speed, with time stopped so that nothing slows it down.
+    /// Puts the vehicle on `path` in motion northwards so that its controllers read exactly `kmh`, and
+    /// lets one frame read it, with time stopped so that nothing slows it down.
     void MoveAt(const std::string& path, float kmh) {
         engine->SetTimeScale(0);
-        auto& body = On<engine::Rigidbody>(path);
-        body.SetVelocity(body.transform().forward() * (kmh / 3.6f));
+        float v = kmh / 3.6f;
+        for (int i = 0; i < 64 && glm::length(glm::vec3(0.f, 0.f, v)) * 3.6f != kmh; ++i)
+            v = std::nextafter(v, glm::length(glm::vec3(0.f, 0.f, v)) * 3.6f < kmh ? 1e9f : 0.f);
+        On<engine::Rigidbody>(path).SetVelocity({0.f, 0.f, v});
         engine->Frames(1);
     }
 

@@ -93,7 +93,7 @@ void GameManager::DescribeRampFlows(engine::TypeBuilder<GameManager>& t) {
 
 void GameManager::CaptureSpeedShow(float speed, float ReqSpeed, int reward) {
     Reward = reward;
-    const CallMissionhandler* director = CallMissionhandler::instance;
+    const CallMissionhandler* director = CallMissionhandler::instance.get();
     if (director && director->CallPanelActive && director->PlayingMis) {
         GiveReward();
         return;

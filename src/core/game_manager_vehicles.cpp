@@ -97,7 +97,7 @@ void GameManager::RetargetPolice(engine::GameObject* target) {
 
 void GameManager::StartDriveDistanceCheck() {
     if (DATASAVER::instance().TotalDriveVehicle() >= kDailyDriveKm) return;
-    engine::Behaviour* tracker = reflected::On(gameObject(), kDriveDistanceCheck);
+    engine::Behaviour* tracker = reflected::Required(gameObject(), kDriveDistanceCheck);
     if (!tracker) return;
     reflected::Call(tracker, "AfterEnterCarSaveLocatn");
     tracker->SetEnabled(true);

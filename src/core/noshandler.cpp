@@ -23,7 +23,7 @@ engine::PrefsStore& Store() { return engine::Engine::Current().store(); }
 
 }  // namespace
 
-Noshandler* Noshandler::instance = nullptr;
+engine::Ref<Noshandler> Noshandler::instance;
 
 GANGCITY_DESCRIBE(Noshandler, engine::Behaviour) {
     t.Field("maxNitrous", &Noshandler::maxNitrous)
@@ -60,7 +60,7 @@ void Noshandler::ShowBoost(bool on) {
 }
 
 void Noshandler::Update() {
-    const GameManager* gm = GameManager::Instance;
+    const GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->InCar) return;
     const float dt = engine::Time::deltaTime();
     const int nitro = Store().GetInt(keys::kNitro);

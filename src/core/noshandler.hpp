@@ -16,7 +16,7 @@ namespace game {
 /// refills. Runs only while the player is in a car.
 class Noshandler : public engine::Behaviour {
     GANGCITY_TYPE(Noshandler)
-    static Noshandler* instance;
+    static engine::Ref<Noshandler> instance;
 
     float maxNitrous = 100.f;
     /// Per second.

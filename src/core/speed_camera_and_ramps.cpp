@@ -44,7 +44,7 @@ GANGCITY_DESCRIBE(CheckSpeed, engine::Behaviour) {
 }
 
 void CheckSpeed::OnTriggerEnter(engine::Collider& other) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm || Onetime || !other.gameObject().CompareTag("Player")) return;
     auto capture = [&](bool fastEnough, float shown) {
         if (gm->ScreenShotFlash) gm->ScreenShotFlash->SetActive(true);
@@ -72,11 +72,11 @@ void CheckSpeed::OnTriggerEnter(engine::Collider& other) {
 void CheckSpeed::AllowAgain() { Onetime = false; }
 
 void CheckSpeed::SpeedLowCall() {
-    if (GameManager* gm = GameManager::Instance) gm->OnSpeedLess(ReqSpeed);
+    if (GameManager* gm = GameManager::Instance.get()) gm->OnSpeedLess(ReqSpeed);
 }
 
 void CheckSpeed::Callpanel() {
-    if (GameManager* gm = GameManager::Instance)
+    if (GameManager* gm = GameManager::Instance.get())
         gm->CaptureSpeedShow(static_cast<float>(a), static_cast<float>(ReqSpeed), Reward);
 }
 
@@ -87,7 +87,7 @@ GANGCITY_DESCRIBE(StartRampLevel, engine::Behaviour) {
 }
 
 void StartRampLevel::OnTriggerEnter(engine::Collider& other) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     // Only the vehicle the player drives or rides is tagged "Player": a passing car or a body collider
     // of the player's own car offers nothing.
     if (!gm || !other.gameObject().CompareTag("Player")) return;
@@ -101,7 +101,7 @@ void StartRampLevel::OnTriggerEnter(engine::Collider& other) {
 }
 
 void StartRampLevel::OnTriggerExit(engine::Collider& other) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm || !other.gameObject().CompareTag("Player") || !(gm->InCar || gm->InBike)) return;
     if (gm->StartRampLevelPanel) gm->StartRampLevelPanel->SetActive(false);
     gm->OtherPanelactive = false;
@@ -126,7 +126,7 @@ void EndRampLevel::OnTriggerExit(engine::Collider& other) {
 }
 
 void EndRampLevel::ActivePanel() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
     SetDrag(Other.get(), kArrivedDrag);
     if (RampNo >= 0 && RampNo < static_cast<int>(gm->RampLevelEndPoints.size()))
@@ -145,7 +145,7 @@ GANGCITY_DESCRIBE(RampLevelManager, engine::Behaviour) { t.Field("Cash", &RampLe
 GANGCITY_DESCRIBE(TriggerGold, engine::Behaviour) { t.Field("Index", &TriggerGold::Index); }
 
 void TriggerGold::OnTriggerEnter(engine::Collider& other) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm || !other.gameObject().CompareTag("Player")) return;
     SetDrag(&other.gameObject(), kOfferDrag);
     if (gm->GoldPickPanel && !gm->GoldPickPanel->activeSelf()) gm->GoldPickPanel->SetActive(true);

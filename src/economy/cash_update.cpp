@@ -95,7 +95,7 @@ engine::Routine CashUpdate::CountAnimation(engine::Ref<engine::Text> text, std::
 
 // ---- CoinManager ----
 
-CoinManager* CoinManager::instance = nullptr;
+engine::Ref<CoinManager> CoinManager::instance;
 
 GANGCITY_DESCRIBE(CoinManager, engine::Behaviour) {
     t.Field("cash", &CoinManager::cash)

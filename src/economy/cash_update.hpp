@@ -48,7 +48,7 @@ private:
 /// A stand-alone coin counter that ticks its shown number up one coin per interval towards a target.
 class CoinManager : public engine::Behaviour {
     GANGCITY_TYPE(CoinManager)
-    static CoinManager* instance;
+    static engine::Ref<CoinManager> instance;
 
     std::int32_t cash = 0;
     std::int32_t targetCash = 0;

@@ -4,6 +4,7 @@
 #include "platform/log.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/physics/rigidbody.hpp"
+#include "vehicles/reflected_parts.hpp"
 #include "vehicles/vechicle_manager.hpp"
 
 namespace game {
@@ -28,7 +29,7 @@ void BreakableProps::Start() {
 
 void BreakableProps::OnTriggerEnter(engine::Collider& other) {
     if (Onetime) return;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (other.CompareTag("Vehicle")) {
         if (const auto* car = other.gameObject().GetComponentInParent<VechicleManager>()) {
             if (car->PlayerIn) Invoke(&BreakableProps::AddBountyPoint, kBountyDelay);
@@ -47,9 +48,9 @@ void BreakableProps::OnTriggerEnter(engine::Collider& other) {
 }
 
 void BreakableProps::AddBountyPoint() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) {
-        engine::Log::Error("{}: no gameplay controller to pay the bounty", gameObject().name);
+        engine::Log::Info("{}: the scene has no GameManager to pay the bounty", gameObject().name);
         return;
     }
     gm->OnGetBountyPoint();

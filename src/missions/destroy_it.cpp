@@ -43,13 +43,13 @@ void DestroyIt::RemoveIt() {
     // The death notification may come more than once; the kill is counted only the first time.
     if (removed_) return;
     removed_ = true;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!tut && gm) {
         gm->onRemove(&gameObject());
         ShowCashEffect(*gm, transform().position() + glm::vec3(0.f, kCashEffectLift, 0.f));
         gm->OnKillpoliceOfficer();
     } else if (!tut) {
-        engine::Log::Error("{}: no gameplay controller to report the police kill to", gameObject().name);
+        engine::Log::Info("{}: the scene has no GameManager to report the police kill to", gameObject().name);
     }
     RemoveAfterSomeTime();
 }

@@ -40,7 +40,7 @@ GANGCITY_DESCRIBE(CarControlsExtension, engine::Behaviour) {
 }
 
 void CarControlsExtension::NosPress() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     engine::CarController* car = gm ? PlayerCar(*gm) : nullptr;
     if (!car || boosting_) return;
     const int bottles = Store().GetInt(keys::kNOS);
@@ -60,11 +60,11 @@ void CarControlsExtension::NosPress() {
     Store().SetInt(keys::kNOS, bottles - 1);
     gm->NosCount = gm->NosCount > 0 ? gm->NosCount - 1 : 0;
     if (gm->NosCountTxt) gm->NosCountTxt->text = std::to_string(gm->NosCount);
-    if (Noshandler* visual = Noshandler::instance) visual->preesbtn();
+    if (Noshandler* visual = Noshandler::instance.get()) visual->preesbtn();
 }
 
 void CarControlsExtension::Update() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     engine::CarController* car = gm ? PlayerCar(*gm) : nullptr;
     if (!car) {
         throttleWas_ = brakeWas_ = false;
@@ -77,7 +77,7 @@ void CarControlsExtension::Update() {
         throttleByBoost_ = false;
         SetNosButtonInteractable(*gm, false);
         if (Store().GetInt(keys::kNOS) < 1 && gm->NosPurchaseBtn) gm->NosPurchaseBtn->SetActive(true);
-        if (Noshandler* visual = Noshandler::instance) visual->preesfalse();
+        if (Noshandler* visual = Noshandler::instance.get()) visual->preesfalse();
     }
     if (!boosting_ && !(NosControl && NosControl->pressed) && car->nitrous > kButtonBackReserve)
         SetNosButtonInteractable(*gm, true);

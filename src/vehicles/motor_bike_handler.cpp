@@ -105,8 +105,8 @@ void MotorBikeHandler::OffOnetime() { OneTime = false; }
 
 void MotorBikeHandler::EnterBike() {
     if (PlayerIn || entryPending_) return;
-    GameManager* gm = GameManager::Instance;
-    const AdsTimerManger* timer = AdsTimerManger::instance;
+    GameManager* gm = GameManager::Instance.get();
+    const AdsTimerManger* timer = AdsTimerManger::instance.get();
     if (!gm || !gm->admobHandler || !timer || !timer->canPlayAd) {
         EnterAfterAd();
         return;
@@ -118,7 +118,7 @@ void MotorBikeHandler::EnterBike() {
 
 void MotorBikeHandler::EnterAfterAd() {
     entryPending_ = false;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) {
         engine::Log::Error("{}: no gameplay controller to ride the motorbike with", gameObject().name);
         return;
@@ -162,7 +162,7 @@ void MotorBikeHandler::ExitCar() {
 }
 
 void MotorBikeHandler::ExitAfterAd() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     vehicle::DetachCharacter(&gameObject());
     if (engine::Rigidbody* body = Body()) body->SetDrag(kStopDrag);
     engine::BikeControl* control = Control();
@@ -184,7 +184,7 @@ void MotorBikeHandler::ExitAfterAd() {
 }
 
 void MotorBikeHandler::RestoreCharacter() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     vehicle::MinimapToCharacter(gameObject());
     if (gm) {
         if (gm->CharacterCamera) gm->CharacterCamera->SetEnabled(true);
@@ -199,7 +199,7 @@ void MotorBikeHandler::RestoreCharacter() {
 }
 
 void MotorBikeHandler::SStopCar() {
-    if (GameManager* gm = GameManager::Instance) {
+    if (GameManager* gm = GameManager::Instance.get()) {
         SetActive(gm->Vehicle_Camera, false);
         SetActive(gm->Vehicles_Canves, false);
     }
@@ -213,7 +213,7 @@ engine::Routine MotorBikeHandler::StopCar() {
 }
 
 void MotorBikeHandler::OnEnterWaterExit() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (engine::BikeControl* control = Control()) control->SetActiveControl(false);
     // The sinking motorbike is no longer ridden: it deals no hits, collects nothing and its wreck no
     // longer kills the player.
@@ -240,17 +240,17 @@ void MotorBikeHandler::Dead() {
     const bool missionBike = CallMissionhandler::instance && IsMissionBike() && CallMissionhandler::IsPlayingMission();
     if (PlayerIn) {
         DeathCar();
-        if (missionBike) reflected::Call(CallMissionhandler::instance, "kIlledinMisCar");
+        if (missionBike) reflected::Call(CallMissionhandler::instance.get(), "kIlledinMisCar");
     } else {
         OFFBody();
-        if (missionBike) reflected::Call(CallMissionhandler::instance, "OnMisENd");
+        if (missionBike) reflected::Call(CallMissionhandler::instance.get(), "OnMisENd");
     }
 }
 
 void MotorBikeHandler::DeathCar() { Invoke(&MotorBikeHandler::OnCarDeath, kDeathDelay); }
 
 void MotorBikeHandler::OnCarDeath() {
-    if (GameManager* gm = GameManager::Instance) gm->ONFallInWater();
+    if (GameManager* gm = GameManager::Instance.get()) gm->ONFallInWater();
     if (DestroyedBody && myBody)
         engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
     gameObject().SetActive(false);
@@ -262,10 +262,10 @@ void MotorBikeHandler::OFFBody() {
         engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
     reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", -1);
     // A wrecked motorbike is a crime unless the story mission counts wrecks: with or without a director.
-    const CallMissionhandler* director = CallMissionhandler::instance;
+    const CallMissionhandler* director = CallMissionhandler::instance.get();
     if (director && director->VehicleDesMis)
-        reflected::Call(CallMissionhandler::instance, "VehDes");
-    else if (GameManager* gm = GameManager::Instance)
+        reflected::Call(CallMissionhandler::instance.get(), "VehDes");
+    else if (GameManager* gm = GameManager::Instance.get())
         gm->RegisterKill();
 }
 
@@ -291,7 +291,7 @@ void FuelManager::FixedUpdate() {
 GANGCITY_DESCRIBE(FuelGatedBikeCamera, engine::BikeCamera) {}
 
 bool FuelGatedBikeCamera::HasFuel() const {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->InBike) return false;
     const FuelManager* tank = gm->CurrentVehicle ? gm->CurrentVehicle->GetComponent<FuelManager>() : nullptr;
     if (tank && tank->fuel > 0.f) return true;

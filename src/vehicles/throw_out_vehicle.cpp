@@ -37,7 +37,7 @@ engine::GameObject* ThrowOutVehicle::Player() {
         player_ = reflected::Referenced(reflected::InScene("TrafficManager"), "player");
     }
     if (player_) return player_.get();
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     return gm ? gm->playerTransform.get() : nullptr;
 }
 
@@ -63,11 +63,11 @@ void ThrowOutVehicle::DestroyOnly() { Invoke(&ThrowOutVehicle::DestroyAfterSomeT
 void ThrowOutVehicle::DestroyAi() {
     if (human) reflected::AddToCounter(reflected::InScene("TrafficManager"), "HumansActive", -1);
     Invoke(&ThrowOutVehicle::DestroyAfterSomeTime, kRemoveDelay);
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (gm && gm->CashPartcle)
         engine::Instantiate(gm->CashPartcle, transform().position() + glm::vec3(0.f, kCashDropLift, 0.f),
                             glm::quat(1.f, 0.f, 0.f, 0.f));
-    CallMissionhandler* director = CallMissionhandler::instance;
+    CallMissionhandler* director = CallMissionhandler::instance.get();
     if (director && director->CivilianKillMis) reflected::Call(director, "CivKiled");
     if (!CallMissionhandler::IsPlayingMission() && gm) gm->RegisterKill();
 }

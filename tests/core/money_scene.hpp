@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         Ads().SetFill("banner", true);
         LoadScene("GangsterGamePlay");
-        gm = game::GameManager::Instance;
+        gm = game::GameManager::Instance.get();
         ASSERT_NE(gm, nullptr);
         gm->PlayerController->immortal = true;
         // The ad networks start up and load their banners.

@@ -457,6 +457,8 @@ private:
     void RefillCar(engine::CarController& car);
     void CloseFuelPanels();
     void ShowRadio(int station);
+    /// Every challenge back to its offer: start points shown, end points and routes hidden.
+    void ResetRampChallenges();
 
 public:
 

@@ -231,12 +231,7 @@ void GameManager::CheckLevelIfComplete() {
         RampIndex = 0;
         SetActive(EndRampleve, true);
     }
-    RampCmpltd = false;
-    const std::size_t count = RamplevelStartPoints.size();
-    SetEach(RamplevelStartPoints, count, true);
-    SetEach(RampLevelEndPoints, count, false);
-    SetEach(Ramplevelparticles, count, false);
-    PlayingRampLvl = false;
+    ResetRampChallenges();
 }
 
 void GameManager::EndRampLevelOnDeath() {
@@ -245,6 +240,10 @@ void GameManager::EndRampLevelOnDeath() {
     RampLevelTime = 0.f;
     SetActive(RmplevelTimetxtObj, false);
     RampIndex = 0;
+    ResetRampChallenges();
+}
+
+void GameManager::ResetRampChallenges() {
     RampCmpltd = false;
     const std::size_t count = RamplevelStartPoints.size();
     SetEach(RamplevelStartPoints, count, true);

@@ -325,6 +325,24 @@ TEST_F(Pickups, ANosPressSpendsABottleAndBoostsUntilTheReserveIsDown) {
     EXPECT_TRUE(Shown("NosPurchaseBtn"));
 }
 
+TEST_F(Pickups, TheVisualBoostShowsForEveryBoostAndTheStockNeverGoesBelowZero) {
+    engine::CarController& car = Drive("PlayerCar");
+    engine->Frames(5);
+    EXPECT_EQ(engine->store().GetInt(game::keys::kNitro), 0) << "the stock falls in every frame without the boost";
+    for (int press = 0; press < 2; ++press) {
+        engine->store().SetInt(game::keys::kNOS, 1);
+        car.nitrous = 100.f;
+        On<engine::Button>("Vehicles_Canves/NOSBtn").interactable = true;
+        Tap("Vehicles_Canves/NOSBtn");
+        engine->Frames(2);
+        EXPECT_TRUE(Shown("Vehicles_Canves/windeffect")) << press;
+        car.nitrous = 5.f;
+        engine->Frames(2);
+        EXPECT_FALSE(Shown("Vehicles_Canves/windeffect")) << press;
+        EXPECT_EQ(engine->store().GetInt(game::keys::kNitro), 0);
+    }
+}
+
 TEST_F(Pickups, NoNosPressWithoutABottleOrFuel) {
     engine::CarController& car = Drive("PlayerCar");
     for (auto [bottles, tank] : {std::pair{0, 50.f}, std::pair{3, 0.f}}) {

@@ -19,6 +19,7 @@
 #include "platform/store/prefs_store.hpp"
 #include "services/admob_handler.hpp"
 #include "vehicles/motor_bike_handler.hpp"
+#include "vehicles/vehicle_common.hpp"
 
 namespace game {
 
@@ -59,14 +60,7 @@ void PlayEffect(const GameManager::GO& holder) {
     if (auto* effect = holder->GetComponentInChildren<engine::ParticleSystem>(true)) effect->Play();
 }
 
-/// The rigid body on `object` or its parents.
-engine::Rigidbody* BodyOf(const GameManager::GO& object) {
-    return object ? object->GetComponentInParent<engine::Rigidbody>() : nullptr;
-}
-
-void SetDrag(const GameManager::GO& object, float drag) {
-    if (engine::Rigidbody* body = BodyOf(object)) body->SetDrag(drag);
-}
+void SetDrag(const GameManager::GO& object, float drag) { vehicle::SetDrag(object.get(), drag); }
 
 void ShowOnly(const std::vector<GameManager::GO>& entries, int index) {
     for (std::size_t i = 0; i < entries.size(); ++i) SetActive(entries[i], static_cast<int>(i) == index);

@@ -16,6 +16,7 @@
 #include "platform/ui.hpp"
 #include "services/admob_handler.hpp"
 #include "services/log_event.hpp"
+#include "vehicles/vehicle_common.hpp"
 
 namespace game {
 
@@ -29,10 +30,7 @@ void SetActive(const GameManager::GO& object, bool active) {
     if (object) object->SetActive(active);
 }
 
-void SetDrag(const GameManager::GO& object, float drag) {
-    if (!object) return;
-    if (auto* body = object->GetComponentInParent<engine::Rigidbody>()) body->SetDrag(drag);
-}
+void SetDrag(const GameManager::GO& object, float drag) { vehicle::SetDrag(object.get(), drag); }
 
 void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
     if (text) text->text = value;

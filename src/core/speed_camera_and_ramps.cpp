@@ -7,6 +7,7 @@
 #include "platform/kit/vehicles/car_controller.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/physics/rigidbody.hpp"
+#include "vehicles/vehicle_common.hpp"
 
 namespace game {
 
@@ -21,10 +22,7 @@ constexpr float kOfferDrag = 10.f;
 constexpr float kDrivingDrag = 0.01f;
 constexpr float kArrivedDrag = 5.f;
 
-void SetDrag(const engine::GameObject* object, float drag) {
-    if (!object) return;
-    if (auto* body = object->GetComponentInParent<engine::Rigidbody>()) body->SetDrag(drag);
-}
+using vehicle::SetDrag;
 
 /// Nearest whole number, halves to the even neighbour.
 int RoundHalfEven(float value) { return static_cast<int>(std::nearbyint(value)); }

@@ -8,6 +8,8 @@
 
 #include "economy/currency.hpp"
 #include "economy/keys.hpp"
+#include "missions/call_mission_handler.hpp"
+#include "missions/triggershandler.hpp"
 #include "money_scene.hpp"
 #include "platform/store/prefs_store.hpp"
 
@@ -138,6 +140,22 @@ TEST_F(Pickups, CoinSumsStopAtTheLargestBalanceAndChargesAtZero) {
     game::DATASAVER::instance().SetBounty(kMax - 50);
     gm->OnGetBountyPoint();
     EXPECT_EQ(game::DATASAVER::instance().Bounty(), kMax);
+}
+
+TEST_F(Pickups, TheCarToStealCompletesItsMissionAtTheDeliveryPointWhoeverDrives) {
+    auto& director = engine::GameObject::Create("CallMissionhandler").AddComponent<game::CallMissionhandler>();
+    director.StartMisTimer = true;
+    engine::GameObject& delivery = engine::GameObject::Create("Lvl4EndP");
+    delivery.tag = "Lvl4End";
+    delivery.transform().SetPosition({3000.f, 0.f, 3000.f});
+    auto& volume = delivery.AddComponent<engine::BoxCollider>();
+    volume.isTrigger = true;
+    volume.Refresh();
+    // The level-3 flag works whatever the vehicle's other flags, with the player in it or not.
+    On<game::Triggershandler>("Parking/Downtown/Car2").lvl4vehicle = true;
+    engine::Physics::SimulateTriggerEnter(ColliderOf("Parking/Downtown/Car2"), volume);
+    EXPECT_FALSE(delivery.activeSelf());
+    EXPECT_FALSE(director.StartMisTimer) << "the director's mission completion ran";
 }
 
 // ---- rewarded offers pay only when earned ----

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <set>
+#include <vector>
 #include <string>
 
 #include <fmt/format.h>
@@ -9,9 +10,11 @@
 #include "economy/currency.hpp"
 #include "economy/keys.hpp"
 #include "missions/call_mission_handler.hpp"
+#include "missions/destroy_it.hpp"
 #include "missions/triggershandler.hpp"
 #include "money_scene.hpp"
 #include "platform/store/prefs_store.hpp"
+#include "vehicles/throw_out_vehicle.hpp"
 
 namespace gangcity::testing {
 namespace {
@@ -156,6 +159,27 @@ TEST_F(Pickups, TheCarToStealCompletesItsMissionAtTheDeliveryPointWhoeverDrives)
     engine::Physics::SimulateTriggerEnter(ColliderOf("Parking/Downtown/Car2"), volume);
     EXPECT_FALSE(delivery.activeSelf());
     EXPECT_FALSE(director.StartMisTimer) << "the director's mission completion ran";
+}
+
+TEST_F(Pickups, AKilledOfficerOrPedestrianLeavesCashThatPaysLikeAPickup) {
+    engine::GameObject& officer = engine::GameObject::Create("Officer");
+    officer.transform().SetPosition({3000.f, 0.f, 3000.f});
+    officer.AddComponent<game::DestroyIt>().RemoveIt();
+    engine::GameObject& walker = engine::GameObject::Create("Walker");
+    walker.transform().SetPosition({3100.f, 0.f, 3000.f});
+    walker.AddComponent<game::ThrowOutVehicle>().DestroyAi();
+    std::vector<engine::GameObject*> drops;
+    for (engine::GameObject* o : engine->activeScene().Objects())
+        if (o->name == "CashPartcle(Clone)") drops.push_back(o);
+    ASSERT_EQ(drops.size(), 2u);
+    EXPECT_NEAR(drops[0]->transform().position().y, 0.65f, 1e-4f);
+    EXPECT_TRUE(drops[0]->activeInHierarchy());
+    const int before = Coins();
+    engine::Physics::SimulateTriggerEnter(ColliderOf("Character"), *drops[0]->GetComponent<engine::Collider>());
+    EXPECT_GT(Coins(), before);
+    EXPECT_FALSE(drops[0]->activeSelf());
+    engine->Advance(30.1);
+    EXPECT_FALSE(drops[1]->activeSelf()) << "dropped cash goes after 30 s";
 }
 
 // ---- rewarded offers pay only when earned ----

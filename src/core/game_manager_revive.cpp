@@ -135,11 +135,6 @@ void Respawn(GameManager& gm, bool forCash) {
     gm.Invoke(&GameManager::OffCameraFade, kFadeSeconds);
 }
 
-void DropMissionOnDeath() {
-    // The director's own reset of a dropped mission is not in the scene yet.
-    engine::Log::Info("GameManager: the player died during a mission countdown");
-}
-
 }  // namespace
 
 void GameManager::DescribeReviveFlows(engine::TypeBuilder<GameManager>& t) {
@@ -169,8 +164,8 @@ void GameManager::DescribeReviveFlows(engine::TypeBuilder<GameManager>& t) {
 }
 
 void GameManager::ONFallInWater() {
-    if (const CallMissionhandler* director = CallMissionhandler::instance; director && director->StartMisTimer)
-        DropMissionOnDeath();
+    if (CallMissionhandler* director = CallMissionhandler::instance; director && director->StartMisTimer)
+        director->OnPlayerdeathReset();
     SetActive(HUDCanvas, false);
     SetActive(BallThrowBtn, false);
     SetActive(RmplevelTimetxtObj, false);

@@ -65,7 +65,7 @@ void ThrowOutVehicle::DestroyAi() {
     // The cash pickup the controller keeps is a scene object, not a template, so no copy of it is dropped.
     GameManager* gm = GameManager::Instance;
     CallMissionhandler* director = CallMissionhandler::instance;
-    if (director && director->CivilianKillMis) reflected::Call(director, "CivKiled");
+    if (director && director->CivilianKillMis) director->CivKiled();
     if (!CallMissionhandler::IsPlayingMission() && gm) gm->RegisterKill();
 }
 

@@ -35,8 +35,6 @@ constexpr float kDeathDelay = 0.1f;
 
 void SetActive(const engine::Ref<engine::GameObject>& object, bool active) { vehicle::SetActive(object.get(), active); }
 
-engine::Behaviour* Director() { return CallMissionhandler::instance; }
-
 }  // namespace
 
 GANGCITY_DESCRIBE(VechicleManager, engine::Behaviour) {
@@ -202,7 +200,8 @@ void VechicleManager::EnterAfterAd() {
     }
     SetActive(hudElemant, false);
     SetActive(gm->Dog, false);
-    if (IsMissionCar()) vehicle::SetActive(reflected::Referenced(Director(), "Lvl4EndP"), true);
+    if (CallMissionhandler* director = CallMissionhandler::instance; director && IsMissionCar())
+        SetActive(director->Lvl4EndP, true);
     PlayerIn = true;
     engine::Rigidbody* body = Body();
     if (body) body->SetMass(BodyMass);
@@ -363,13 +362,14 @@ void VechicleManager::HealthCheckForSmoke() {
 }
 
 void VechicleManager::Dead() {
-    const bool missionCar = Director() && IsMissionCar() && CallMissionhandler::IsPlayingMission();
+    CallMissionhandler* director = CallMissionhandler::instance;
+    const bool missionCar = director && IsMissionCar() && director->PlayingMis;
     if (PlayerIn) {
         DeathCar();
-        if (missionCar) reflected::Call(Director(), "kIlledinMisCar");
+        if (missionCar) director->kIlledinMisCar();
     } else {
         OFFBody();
-        if (missionCar) reflected::Call(Director(), "OnMisENd");
+        if (missionCar) director->OnMisENd();
     }
 }
 
@@ -389,9 +389,9 @@ void VechicleManager::OFFBody() {
     reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", -1);
     GameManager* gm = GameManager::Instance;
     if (PoliceCar && gm) gm->onRemove(&gameObject());
-    const CallMissionhandler* director = CallMissionhandler::instance;
+    CallMissionhandler* director = CallMissionhandler::instance;
     if (director && director->VehicleDesMis)
-        reflected::Call(Director(), "VehDes");
+        director->VehDes();
     else if (!CallMissionhandler::IsPlayingMission() && gm)
         gm->RegisterKill();
 }

@@ -353,10 +353,29 @@ public:
     /// The player character is alive (its health holder reports not dead; no holder counts as alive).
     [[nodiscard]] bool IsPlayerAlive() const;
 
+    // ---- Pickups and in-play rewards (game_manager_pickups.cpp) ----
+    /// The floating amount shown on a coin or bounty gain (objects carrying a text).
+    GO CoinAnimatnTxt;
+    GO BountyANimatnTxt;
+    /// The user-interface particle effects of a coin and a bounty gain.
+    GO Cashparticle;
+    GO BountyParticle;
+    /// The world effect played where the character picks up cash.
+    GO CashPickparticle;
+    GO DoubleThePickedCashBtn;
+
+    void OnPickCash();
+    void OnPickCash2();
+    void ActiveDoublePickedCash();
+    void offDoublePickedCash();
+    void OnPickFuel();
+    void OnPickNos();
+
     /// Reflection of the operations defined in the flow source files (each fills its own part).
     static void DescribeVehicleFlows(engine::TypeBuilder<GameManager>& t);
     static void DescribePoliceFlows(engine::TypeBuilder<GameManager>& t);
     static void DescribeReviveFlows(engine::TypeBuilder<GameManager>& t);
+    static void DescribePickupFlows(engine::TypeBuilder<GameManager>& t);
 
 private:
     void SetFarClip(int metres);

@@ -1,10 +1,7 @@
 #include "missions/mission_rewards.hpp"
 
-#include <algorithm>
-#include <limits>
-
 #include "core/game_manager.hpp"
-#include "economy/datasaver.hpp"
+#include "economy/currency.hpp"
 #include "services/admob_handler.hpp"
 #include "services/ads_timer_manger.hpp"
 
@@ -39,12 +36,7 @@ void PayDouble(const Panel& p) {
     SetText(p.doubleText, "3000");
 }
 
-void AddCoins(std::int32_t amount) {
-    DATASAVER& saver = DATASAVER::instance();
-    const std::int64_t sum = static_cast<std::int64_t>(saver.Coins()) + amount;
-    saver.SetCoins(
-        static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 0, std::numeric_limits<std::int32_t>::max())));
-}
+void AddCoins(std::int32_t amount) { currency::AddCoins(amount); }
 
 AdmobHandler* Facade() {
     GameManager* gm = GameManager::Instance;

@@ -1,5 +1,8 @@
 #include "app/script_runner.hpp"
 
+#include <fmt/format.h>
+#include <glm/glm.hpp>
+
 #include <cmath>
 #include <filesystem>
 #include <ostream>
@@ -416,6 +419,11 @@ bool ScriptRunner::RunLine(int number, const std::vector<std::string>& w) {
                 auto [b, field] = behaviourWithField(object(w[2]), w[3]);
                 const engine::Value got = field->get(*b);
                 check(Matches(got, w[4]), "field " + w[2] + " " + w[3] + " " + w[4], engine::ToText(got));
+            } else if (what == "near") {
+                need(5, "expect near OBJECT OTHER METRES");
+                const float apart = glm::distance(object(w[2]).transform().position(), object(w[3]).transform().position());
+                const double within = Number(w[4], "metres");
+                check(apart <= within, "near " + w[2] + " " + w[3] + " " + w[4], fmt::format("{:.2f} m apart", apart));
             } else if (what == "scene") {
                 need(3, "expect scene NAME");
                 check(engine.activeScene().name() == w[2], "scene " + w[2], engine.activeScene().name());

@@ -9,13 +9,12 @@ GANGCITY_DESCRIBE(LevelTargets, engine::Behaviour) {
 }
 
 void LevelTargets::OnEnable() {
-    if (!Template) return;
     Targets.resize(Spots.size());
-    for (std::size_t i = 0; i < Spots.size(); ++i) {
+    for (std::size_t i = 0; i < Spots.size() && i < Templates.size(); ++i) {
         // A target that died or was wrecked on an earlier attempt is made again.
-        if (Targets[i] || !Spots[i]) continue;
+        if (Targets[i] || !Spots[i] || !Templates[i]) continue;
         const engine::Transform& spot = Spots[i]->transform();
-        engine::GameObject* target = engine::Instantiate(Template, spot.position(), spot.rotation(), &transform());
+        engine::GameObject* target = engine::Instantiate(Templates[i], spot.position(), spot.rotation(), &transform());
         if (!target) continue;
         target->name = NamePrefix + std::to_string(i);
         Targets[i] = target;

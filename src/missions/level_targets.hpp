@@ -13,8 +13,8 @@ namespace game {
 /// level without enough of them.
 class LevelTargets : public engine::Behaviour {
     GANGCITY_TYPE(LevelTargets)
-    /// Target i is made from `Template` at spot i and named `NamePrefix` followed by i.
-    engine::PrefabRef Template;
+    /// Target i is made from template i at spot i and named `NamePrefix` followed by i.
+    std::vector<engine::PrefabRef> Templates;
     std::vector<engine::Ref<engine::GameObject>> Spots;
     std::string NamePrefix;
     std::vector<engine::Ref<engine::GameObject>> Targets;

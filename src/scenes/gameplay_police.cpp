@@ -167,6 +167,7 @@ engine::PrefabRef PoliceCarTemplate(engine::PrefabRef firstOfficer, engine::Pref
         handler.Smoke->SetActive(false);
         health.onDead.Add(engine::Delegate::Bind(&handler, &VechicleManager::Dead));
         health.onDamaged.Add(engine::Delegate::Bind(&handler, &VechicleManager::HealthCheckForSmoke));
+        AddMissionParts(root);
         auto& driver = root.AddComponent<PoliceCarDriver>();
         driver.navigationMode = engine::CarAINavigationMode::FollowTarget;
         driver.stopFollowDistance = 15.f;

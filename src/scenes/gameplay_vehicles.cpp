@@ -31,6 +31,7 @@
 #include "scenes/gameplay_parts.hpp"
 #include "scenes/scene_parts.hpp"
 #include "scenes/wreck_templates.hpp"
+#include "missions/triggershandler.hpp"
 #include "vehicles/boat_manager.hpp"
 #include "vehicles/heli_manager.hpp"
 #include "vehicles/tank_manager.hpp"
@@ -195,6 +196,7 @@ VechicleManager& BuildCar(GameObject& root, const CarLook& look, const engine::P
     handler.Nitroparticle = &Child("Nitroparticle", root, {0.f, 0.4f, -look.size.z * 0.5f}, false);
     health.onDead.Add(engine::Delegate::Bind(&handler, &VechicleManager::Dead));
     health.onDamaged.Add(engine::Delegate::Bind(&handler, &VechicleManager::HealthCheckForSmoke));
+    AddMissionParts(root);
     return handler;
 }
 
@@ -352,6 +354,7 @@ void BuildMotorbike(GameObject& root) {
     Child("BikeCharacter", root, {0.f, 0.9f, -0.1f}, false);
     Child("PlayerOutPosition", root, {-1.2f, 0.f, 0.f});
     Minimap(root, "bike");
+    root.AddComponent<Triggershandler>().Vehicle = true;
 }
 
 void BuildMotorbikes(GameplayContext& ctx) {
@@ -418,19 +421,9 @@ void BuildHelicopters(GameplayContext& ctx) {
         if (v.kind == "heli") BuildHelicopter(ObjectAtPath(v.name, v.position, v.yaw), wreck);
 }
 
-/// The tank: hull and turret of the tank component, kinematic while parked, with a body tagged "Tank";
-/// its start point `tnkPstn` and the exit point of a water exit beside it.
-void BuildTank(GameplayContext& ctx) {
-    GameManager& gm = ctx.gm;
-    const CityVehicle* v = ctx.city ? ctx.city->FindVehicle("Tank") : nullptr;
-    const glm::vec3 at = v ? v->position : kFallbackTank;
-    const float yaw = v ? v->yaw : 0.f;
-    const CityPoint* start = ctx.city ? ctx.city->FindPoint("tnkPstn") : nullptr;
-    gm.tnkPstn = &PlacedObject("tnkPstn", nullptr, start ? start->position : at, start ? start->yaw : yaw);
-    GameObject& exitPoint =
-        PlacedObject("ExitPstn", nullptr, gm.tnkPstn->transform().TransformPoint({-4.f, 0.f, 0.f}), yaw);
+}  // namespace
 
-    GameObject& root = PlacedObject("Tank", nullptr, at, yaw);
+TankManager& BuildTankVehicle(GameObject& root, GameManager& gm, GameObject* exitPoint) {
     vehicle::SetLayers(&root, nullptr, layers::kTriggers, layers::kVehicle, "Vehicle");
     auto& body = root.AddComponent<engine::Rigidbody>();
     body.mass = 20000.f;
@@ -455,12 +448,35 @@ void BuildTank(GameplayContext& ctx) {
     auto& handler = root.AddComponent<TankManager>();
     handler.Parent = &root;
     handler.myBody = &hull;
-    handler.ExitPstn = &exitPoint;
+    handler.ExitPstn = exitPoint ? exitPoint : &Child("ExitPstn", root, {-4.f, 0.f, 0.f});
     if (gm.ZYTCanvas)
         if (engine::Transform* stick = gm.ZYTCanvas->transform().Find("TankJoystick")) {
             handler.Joystick = &stick->gameObject();
             tracks.joystick = stick->gameObject().GetComponent<engine::TouchJoystick>();
         }
+    return handler;
+}
+
+VechicleManager& BuildCityCar(GameObject& root, std::string_view model, const engine::PrefabRef& wreck) {
+    return BuildCar(root, LookOf("car", model), wreck);
+}
+
+namespace {
+
+/// The tank: hull and turret of the tank component, kinematic while parked, with a body tagged "Tank";
+/// its start point `tnkPstn` and the exit point of a water exit beside it.
+void BuildTank(GameplayContext& ctx) {
+    GameManager& gm = ctx.gm;
+    const CityVehicle* v = ctx.city ? ctx.city->FindVehicle("Tank") : nullptr;
+    const glm::vec3 at = v ? v->position : kFallbackTank;
+    const float yaw = v ? v->yaw : 0.f;
+    const CityPoint* start = ctx.city ? ctx.city->FindPoint("tnkPstn") : nullptr;
+    gm.tnkPstn = &PlacedObject("tnkPstn", nullptr, start ? start->position : at, start ? start->yaw : yaw);
+    GameObject& exitPoint =
+        PlacedObject("ExitPstn", nullptr, gm.tnkPstn->transform().TransformPoint({-4.f, 0.f, 0.f}), yaw);
+
+    GameObject& root = PlacedObject("Tank", nullptr, at, yaw);
+    BuildTankVehicle(root, gm, &exitPoint);
     gm.Tank = &root;
 }
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "app/auto_player_missions.hpp"
 #include "app/game_hooks.hpp"
 #include "core/game_manager.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
@@ -80,6 +81,7 @@ private:
     std::vector<std::string> scenesLoaded_;
     int coins_ = 0;
     int bounty_ = 0;
+    StoryCoins storyCoins_;
     int startCoins_ = 0;
     double gameplayStart_ = -1;
     double nextDecision_ = 0;
@@ -246,6 +248,7 @@ void Session::WatchCurrencies() {
     DATASAVER& saver = DATASAVER::instance();
     if (const int c = saver.Coins(); c != coins_) {
         Note(fmt::format("coins {} -> {} ({:+d})", coins_, c, c - coins_));
+        storyCoins_.Attribute(*engine_, c - coins_);
         coins_ = c;
     }
     if (const int b = saver.Bounty(); b != bounty_) {
@@ -263,6 +266,10 @@ void Session::Play() {
     for (const char* loading : {"Loading", "AdsManager/Loading"})
         if (engine::GameObject* panel = engine_->FindObject(loading); panel && panel->activeInHierarchy()) return;
 
+    if (AnswerStoryPanels(*engine_, random_, [this](const std::string& path, const std::string& why) {
+            return Tap(path, why);
+        }))
+        return;
     for (const Answer& a : kAnswers) {
         engine::GameObject* panel = engine_->FindObject(a.panel);
         if (panel && panel->activeInHierarchy() && Tap(a.button, std::string(a.panel) + " is open")) return;
@@ -337,6 +344,7 @@ int Session::Run() {
         engine_->Step(engine::Engine::kFrameTime);
         WatchPanels();
         WatchCurrencies();
+        if (storyCoins_.startLevel < 0) storyCoins_.Attribute(*engine_, 0);
         WatchSituation();
         Play();
         if (engine_->activeScene().name() == scenes::kGameplay) PlayInTheCity();
@@ -362,6 +370,7 @@ int Session::Run() {
     for (const auto& [name, count] : eventCounts_) out_ << fmt::format(" {}×{}", name, count);
     out_ << fmt::format("\n  coins {} -> {}, bounty {}, taps {}\n", startCoins_, coins_, bounty_, taps_);
     out_ << fmt::format("  crimes {}, highest wanted level {}, deaths {}\n", crimes_, maxStars_, deaths_);
+    out_ << StorySummary(*engine_, eventCounts_, panelOpens_, storyCoins_);
     const bool reached = played + 1e-6 >= options_.seconds;
     if (!reached) out_ << "  the session did not reach the asked play time\n";
     engine_.reset();

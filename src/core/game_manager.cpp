@@ -105,6 +105,7 @@ GANGCITY_DESCRIBE(GameManager, engine::Behaviour) {
     GameManager::DescribeVehicleFlows(t);
     GameManager::DescribePoliceFlows(t);
     GameManager::DescribeReviveFlows(t);
+    GameManager::DescribeWeaponOffer(t);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "services/admob_handler.hpp"
 #include "services/ads_timer_manger.hpp"
 #include "vehicles/reflected_parts.hpp"
+#include "vehicles/traffic_count.hpp"
 
 namespace game {
 
@@ -352,7 +353,7 @@ void VechicleManager::OnEnterWaterExit() {
     vehicle::MinimapToCharacter(gameObject());
     vehicle::PlaceCharacter(PlayerOutPosition.get());
     engine::Destroy(&gameObject(), kSinkDelay);
-    reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", -1);
+    TrafficCount::Uncount(gameObject());
     SetActive(HitDamageObject, false);
 }
 
@@ -386,7 +387,7 @@ void VechicleManager::OFFBody() {
     if (Parent) engine::Destroy(Parent.get());
     if (DestroyedBody && myBody)
         engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
-    reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", -1);
+    TrafficCount::Uncount(gameObject());
     GameManager* gm = GameManager::Instance;
     if (PoliceCar && gm) gm->onRemove(&gameObject());
     const CallMissionhandler* director = CallMissionhandler::instance;

@@ -2,7 +2,10 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+
+#include "app/auto_player_activity.hpp"
 
 namespace engine {
 class Engine;
@@ -17,6 +20,16 @@ namespace game::app {
 /// `tap` (path, reason). True when it tapped something.
 bool AnswerStoryPanels(engine::Engine& engine, engine::Random& random,
                        const std::function<bool(const std::string&, const std::string&)>& tap);
+
+/// Plays the phone-call mission whose objective is on screen as a player would: to the mission car and
+/// over the roads to the marked destination, then the level's task (shoot the gangsters, steal the
+/// guarded car and deliver it, floor the throttle, shoot civilians or civilian cars, drive the tank to
+/// the gang). Now and then it leaves the mission or lets its time run out.
+[[nodiscard]] std::unique_ptr<Activity> PlayStoryMissionActivity();
+/// True while a story mission's objective is on screen: the mission activity comes before any other.
+[[nodiscard]] bool StoryMissionOnScreen(AutoPlayer& player);
+/// True while the accepted mission's loading cover is up: the player waits for the briefing.
+[[nodiscard]] bool StoryMissionLoading(AutoPlayer& player);
 
 /// The story and roaming rewards' share of a coin change, read from which reward panel is up.
 struct StoryCoins {

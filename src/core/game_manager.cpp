@@ -106,6 +106,7 @@ GANGCITY_DESCRIBE(GameManager, engine::Behaviour) {
     GameManager::DescribePoliceFlows(t);
     GameManager::DescribeReviveFlows(t);
     GameManager::DescribePickupFlows(t);
+    GameManager::DescribeWeaponOffer(t);
 }
 
 namespace {

@@ -37,6 +37,7 @@
 #include "vehicles/tank_manager.hpp"
 #include "vehicles/vechicle_manager.hpp"
 #include "vehicles/vehicle_common.hpp"
+#include "vehicles/vehicle_entry.hpp"
 
 namespace game::scenes {
 
@@ -495,6 +496,8 @@ void BuildBoat(GameObject& root, GameManager& gm) {
     boat.backwardButton = UiControl(gm.BoatUi, "BoatBackward");
     boat.leftButton = UiControl(gm.BoatUi, "BoatLeft");
     boat.rightButton = UiControl(gm.BoatUi, "BoatRight");
+    // A moored boat ignores the boat controls until the player takes its helm.
+    boat.canControl = false;
     Minimap(root, "boat");
     auto& handler = root.AddComponent<BoatManager>();
     handler.BoatDriver = &Child("BoatDriver", root, {0.f, 0.8f, -1.f}, false);
@@ -542,9 +545,18 @@ void BuildBoatTrip(GameplayContext& ctx) {
     GameObject* fence = IslandFence(*ctx.city);
     if (GameObject* pick = volume("Tutorial/PickBoat")) {
         auto& trigger = pick->AddComponent<PickBoat>();
-        GameObject& next = Child("Next", *pick, glm::vec3(0.f), false);
+        // The dialogue stands apart from the trigger, which retires itself as soon as it is entered; its
+        // "next" button is the player's answer and puts both away.
+        GameObject& dialogue = Object("PickBoatDialogue");
+        GameObject& next = Child("Next", dialogue, glm::vec3(0.f), false);
+        GameObject& text = Child("Dalogue", dialogue, glm::vec3(0.f), false);
+        next.AddComponent<engine::Button>().onClick.AddSceneBinding(
+            [n = engine::Ref<GameObject>(&next), d = engine::Ref<GameObject>(&text)] {
+                if (n) n->SetActive(false);
+                if (d) d->SetActive(false);
+            });
         trigger.Next = &next;
-        trigger.Dalogue = &Child("Dalogue", *pick, glm::vec3(0.f), false);
+        trigger.Dalogue = &text;
         trigger.entercarboundary = &Child("entercarboundary", *pick);
     }
     if (GameObject* landing = volume(ctx.city->island.landing)) {
@@ -646,6 +658,8 @@ void BuildGameplayVehicles(GameplayContext& ctx) {
     BuildBoatTrip(ctx);
     BuildVehicleOffers(ctx, wreck);
     BuildRewardBasedVehicle(ctx, wreck);
+    if (gm.EnterCarBtn) gm.EnterCarBtn->AddComponent<VehicleEntryButton>();
+    if (gm.TankEnterBtn) gm.TankEnterBtn->AddComponent<VehicleEntryButton>().tanks = true;
 }
 
 }  // namespace game::scenes

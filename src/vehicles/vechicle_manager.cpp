@@ -16,6 +16,7 @@
 #include "services/admob_handler.hpp"
 #include "services/ads_timer_manger.hpp"
 #include "vehicles/reflected_parts.hpp"
+#include "vehicles/traffic_count.hpp"
 
 namespace game {
 
@@ -353,7 +354,7 @@ void VechicleManager::OnEnterWaterExit() {
     vehicle::MinimapToCharacter(gameObject());
     vehicle::PlaceCharacter(PlayerOutPosition.get());
     engine::Destroy(&gameObject(), kSinkDelay);
-    reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", -1);
+    TrafficCount::Uncount(gameObject());
     SetActive(HitDamageObject, false);
 }
 
@@ -388,7 +389,7 @@ void VechicleManager::OFFBody() {
     if (Parent) engine::Destroy(Parent.get());
     if (DestroyedBody && myBody)
         engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
-    reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", -1);
+    TrafficCount::Uncount(gameObject());
     GameManager* gm = GameManager::Instance;
     if (PoliceCar && gm) gm->onRemove(&gameObject());
     CallMissionhandler* director = CallMissionhandler::instance;

@@ -359,16 +359,21 @@ private:
         auto* stick = stickObject ? stickObject->GetComponent<engine::TouchJoystick>() : nullptr;
         if (!stick || !gm->CurrentTank) return Step::GiveUp;
         const engine::Transform& t = gm->CurrentTank->transform();
-        engine::GameObject* gangster = NearestAlive(engine::AIFaction::Gangster, 60.f);
+        // Near the gang he fires at the nearest gangster and runs it down with the tracks.
+        engine::GameObject* gangster = NearestAlive(engine::AIFaction::Gangster, 120.f);
         if (gangster) {
-            stick->Release();
             if (auto* gun = gm->CurrentTank->GetComponent<engine::TankTurret>())
                 gun->SetAimPoint(gangster->transform().position() + glm::vec3(0.f, 1.f, 0.f));
             player.Press("ZYTCanvas/TankFire");
-            return Step::Going;
         }
-        if (!goal) return Step::Going;
-        const float turn = moves::TurnTowards(t.position(), t.forward(), goal->transform().position());
+        const engine::GameObject* aim = gangster ? gangster : goal;
+        if (!aim) return Step::Going;
+        if (engine::Engine::Current().time() - lastReport_ > 20.0) {
+            lastReport_ = engine::Engine::Current().time();
+            player.Note(fmt::format("player drives the tank at ({:.0f}, {:.0f}), {:.0f} m from {}", t.position().x,
+                                    t.position().z, moves::Flat(t.position(), aim->transform().position()), aim->name));
+        }
+        const float turn = moves::TurnTowards(t.position(), t.forward(), aim->transform().position());
         stick->Move(std::clamp(turn / 45.f, -1.f, 1.f), std::abs(turn) < 60.f ? 1.f : 0.2f);
         return Step::Going;
     }

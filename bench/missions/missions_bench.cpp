@@ -29,8 +29,8 @@ struct City {
         engine->store().SetInt(game::keys::kRateUsStatus, 5);
         engine->LoadSceneImmediate(game::scenes::kGameplay);
         engine->Frames(2);
-        gm = game::GameManager::Instance;
-        director = game::CallMissionhandler::instance;
+        gm = game::GameManager::Instance.get();
+        director = game::CallMissionhandler::instance.get();
         gm->PlayerController->immortal = true;
     }
 

@@ -164,7 +164,7 @@ void GameManager::DescribeReviveFlows(engine::TypeBuilder<GameManager>& t) {
 }
 
 void GameManager::ONFallInWater() {
-    if (CallMissionhandler* director = CallMissionhandler::instance; director && director->StartMisTimer)
+    if (CallMissionhandler* director = CallMissionhandler::instance.get(); director && director->StartMisTimer)
         director->OnPlayerdeathReset();
     SetActive(HUDCanvas, false);
     SetActive(BallThrowBtn, false);
@@ -178,7 +178,7 @@ void GameManager::ONFallInWater() {
 }
 
 void GameManager::PlayAdForFail() {
-    const AdsTimerManger* timer = AdsTimerManger::instance;
+    const AdsTimerManger* timer = AdsTimerManger::instance.get();
     if (!timer || !timer->canPlayAd) {
         ActiveRevivePanelAfterAd();
         return;

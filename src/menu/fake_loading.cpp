@@ -22,7 +22,7 @@ GANGCITY_DESCRIBE(FakeLoading, engine::Behaviour) {
 void FakeLoading::Start() { engine::Engine::Current().store().SetFloat(keys::kMusicVolume, 1.f); }
 
 void FakeLoading::OnEnable() {
-    const GameManager* gm = GameManager::Instance;
+    const GameManager* gm = GameManager::Instance.get();
     if (gm && gm->admobHandler) {
         gm->admobHandler->ShowMediumBannerAd();
         gm->admobHandler->HideLeftBanner();
@@ -47,9 +47,9 @@ void FakeLoading::Update() {
 }
 
 void FakeLoading::ActiveNextScene() {
-    CallMissionhandler* director = CallMissionhandler::instance;
+    CallMissionhandler* director = CallMissionhandler::instance.get();
     if (director && director->MisObjPanel) director->MisObjPanel->SetActive(true);
-    if (GameManager* gm = GameManager::Instance) gm->OtherPanelactive = true;
+    if (GameManager* gm = GameManager::Instance.get()) gm->OtherPanelactive = true;
     if (director) director->EnterInTank();
     gameObject().SetActive(false);
 }

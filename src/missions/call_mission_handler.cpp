@@ -23,7 +23,7 @@
 
 namespace game {
 
-CallMissionhandler* CallMissionhandler::instance = nullptr;
+engine::Ref<CallMissionhandler> CallMissionhandler::instance;
 
 namespace {
 
@@ -234,7 +234,7 @@ void CallMissionhandler::ScheduleCall(float min, float max) {
 }
 
 void CallMissionhandler::ShowCallPanel() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (gm && (gm->ShopOpened || gm->MapOpened || gm->MobileOpened || gm->PlayingRampLvl || gm->OtherPanelactive)) {
         ScheduleCall(45.f, 50.f);
         return;
@@ -258,7 +258,7 @@ void CallMissionhandler::ShowCallPanel() {
 }
 
 void CallMissionhandler::ShowFreeRoamHud(bool show) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
     SetActive(gm->MobileBtn, show);
     SetActive(gm->SuicideBtn, show);
@@ -290,7 +290,7 @@ void CallMissionhandler::AcceptAfterAd() { SetUpAcceptedCall(true, false); }
 void CallMissionhandler::AcceptAfterAd2() { SetUpAcceptedCall(false, true); }
 
 void CallMissionhandler::SetUpAcceptedCall(bool clearPolice, bool afterInterstitial) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     engine::Time::SetTimeScale(1);
     PlayingMis = true;
     SetActive(callPanel, false);
@@ -314,7 +314,7 @@ void CallMissionhandler::RejectCall() {
     SetActive(callPanel, false);
     engine::Time::SetTimeScale(1);
     CallPanelActive = false;
-    if (GameManager* gm = GameManager::Instance) {
+    if (GameManager* gm = GameManager::Instance.get()) {
         SetActive(gm->FullScreenMap, true);
         SetActive(gm->Star, true);
         gm->OtherPanelactive = false;
@@ -331,7 +331,7 @@ void CallMissionhandler::RejectAfterAd() {
 
 void CallMissionhandler::RejectWithoutAd() {
     SetActive(callPanel, false);
-    if (GameManager* gm = GameManager::Instance) {
+    if (GameManager* gm = GameManager::Instance.get()) {
         SetActive(gm->FullScreenMap, true);
         SetActive(gm->Star, true);
         gm->OtherPanelactive = false;
@@ -347,16 +347,16 @@ void CallMissionhandler::RejectWithoutAd() {
 bool CallMissionhandler::PlayerIsIn(const GO& car) {
     if (!car) return false;
     if (const auto* handler = car->GetComponent<VechicleManager>()) return handler->PlayerIn;
-    const GameManager* gm = GameManager::Instance;
+    const GameManager* gm = GameManager::Instance.get();
     return gm && (gm->CurrentVehicle.get() == car.get() || gm->CurrentTank.get() == car.get());
 }
 
 void CallMissionhandler::MakeCharacterImmune(bool immune) {
-    if (GameManager* gm = GameManager::Instance; gm && gm->PlayerController) gm->PlayerController->immortal = immune;
+    if (GameManager* gm = GameManager::Instance.get(); gm && gm->PlayerController) gm->PlayerController->immortal = immune;
 }
 
 void CallMissionhandler::CheckLevelStats() {
-    if (GameManager* gm = GameManager::Instance) {
+    if (GameManager* gm = GameManager::Instance.get()) {
         if (gm->InCar || gm->InBus) {
             gm->ExitCar(false);
             Invoke(&CallMissionhandler::SpawnCharacterAftersomeTime, 4.f);
@@ -382,7 +382,7 @@ void CallMissionhandler::CheckLevelStats() {
     if (!ValidLevel(currentLevel)) return;
 
     if (currentLevel == kTankLevel) {
-        if (GameManager* gm = GameManager::Instance) SetActive(gm->Tank, false);
+        if (GameManager* gm = GameManager::Instance.get()) SetActive(gm->Tank, false);
         if (HasEntry(MisVehicles, "MisVehicles"))
             if (const GO& tank = MisVehicles[kTankLevel].SceneObject) {
                 if (HasEntry(PCarSp, "PCarSp")) PlaceAt(*tank, PCarSp[kTankLevel]);
@@ -432,7 +432,7 @@ void CallMissionhandler::SpawnLevelEnemies() {
 }
 
 void CallMissionhandler::SpawnCharacterAftersomeTime() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->Character || !HasEntry(LvlSp, "LvlSp")) return;
     PlaceAt(*gm->Character, LvlSp[static_cast<std::size_t>(currentLevel)]);
 }
@@ -441,13 +441,13 @@ void CallMissionhandler::EnterInTank() {
     if (currentLevel != kTankLevel || MisVehicles.size() <= static_cast<std::size_t>(kTankLevel)) return;
     if (const GO& tank = MisVehicles[kTankLevel].SceneObject)
         if (auto* handler = tank->GetComponent<TankManager>()) handler->EnterAfterAd();
-    if (GameManager* gm = GameManager::Instance) SetActive(gm->EnterCarBtn, false);
+    if (GameManager* gm = GameManager::Instance.get()) SetActive(gm->EnterCarBtn, false);
 }
 
 // ---- start ----
 
 void CallMissionhandler::StartMission() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     ActivateLevel(currentLevel);
     if (gm) gm->OtherPanelactive = false;
     OnOrOff(false, 0);
@@ -468,7 +468,7 @@ void CallMissionhandler::StartMission() {
 
 void CallMissionhandler::EquipLevelWeapon() {
     if (!ValidLevel(currentLevel) || currentLevel == kTankLevel || currentLevel == kSpeedLevel) return;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     PlayerManager* weapons = gm ? gm->playerManager.get() : nullptr;
     if (!weapons) return;
     weapons->OnEquipItem(currentLevel == 1 || currentLevel == 8 ? kRocketLauncher : kRifle);
@@ -498,7 +498,7 @@ void CallMissionhandler::DeactivateLevels() {
 }
 
 void CallMissionhandler::OnOrOff(bool Enable, int x) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
     for (const GO* object : {&gm->FullScreenMap, &gm->Star, &gm->EnemyGangs, &gm->MobileBtn, &gm->SuicideBtn,
                              &gm->CarSpawnBtn, &gm->Shopbtn, &gm->EnvVehicles})
@@ -562,7 +562,7 @@ void CallMissionhandler::ActiveRewardPanel() {
     // A completion pays once, and only while its mission runs: later kills past the fifth, a completion
     // landing after the time ran out, and leftover gangsters killed in free roam pay nothing.
     if (!PlayingMis || !StartMisTimer || isCmpltd) return;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     isCmpltd = true;
     StartMisTimer = false;
     rewards::OpenPanel({RewardPanel, DoubleRewardbtn, DoubleRewardPanel, TaskRewardTxt, TimeRewardTxt,
@@ -588,7 +588,7 @@ void CallMissionhandler::AfterwatchVideo() {
 }
 
 void CallMissionhandler::OnClickContinue() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (AdmobHandler* facade = Facade(); facade && InterstitialDue()) {
         facade->ShowInt(engine::Delegate::Bind(this, &CallMissionhandler::HideMedBan), true);
         if (gm) gm->AfterAdShow();
@@ -617,7 +617,7 @@ void CallMissionhandler::ResetCounterTexts() {
 }
 
 void CallMissionhandler::OnCompleteMission() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     engine::Time::SetTimeScale(1);
     SetActive(LeaveMisBtn, false);
     if (gm) gm->OtherPanelactive = false;
@@ -650,14 +650,14 @@ void CallMissionhandler::DestroyCarToSteal() {
 void CallMissionhandler::ReleaseCarToSteal() {
     if (!PlayerCar1) return;
     if (PlayerIsIn(PlayerCar1)) {
-        if (GameManager* gm = GameManager::Instance) gm->ExitCar(false);
+        if (GameManager* gm = GameManager::Instance.get()) gm->ExitCar(false);
     } else {
         DestroyCarToSteal();
     }
 }
 
 void CallMissionhandler::OnMisENd() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     SetActive(LeaveMisBtn, false);
     SetActive(OnScreenObj, false);
     SetActive(FailPanel, true);
@@ -685,14 +685,14 @@ void CallMissionhandler::ContinueOnMisEnd() {
         return;
     }
     facade->ShowInt(engine::Delegate::Bind(this, &CallMissionhandler::ContinueOfFailAfterAd), false);
-    if (GameManager* gm = GameManager::Instance) gm->AfterAdShow();
+    if (GameManager* gm = GameManager::Instance.get()) gm->AfterAdShow();
 }
 
 void CallMissionhandler::ContinueOfFailAfterAd() {
     SetActive(FailPanel, false);
     PlayingMis = false;
     spawned = false;
-    if (GameManager* gm = GameManager::Instance) SetActive(gm->TankEnterBtn, true);
+    if (GameManager* gm = GameManager::Instance.get()) SetActive(gm->TankEnterBtn, true);
     HideMedBan();
     if (currentLevel == kStealLevel) DestroyCarToSteal();
     SpeedAchieved = false;
@@ -714,7 +714,7 @@ void CallMissionhandler::LeaveMission() {
     ClearObjectives();
     ResetCounterTexts();
     OnOrOff(true, 1);
-    if (GameManager* gm = GameManager::Instance) {
+    if (GameManager* gm = GameManager::Instance.get()) {
         SetActive(gm->EnvVehicles, true);
         gm->startAutoF();
     }
@@ -729,7 +729,7 @@ void CallMissionhandler::kIlledinMisCar() {
     spawned = false;
     ClearObjectives();
     ResetCounterTexts();
-    if (GameManager* gm = GameManager::Instance) {
+    if (GameManager* gm = GameManager::Instance.get()) {
         SetActive(gm->EnvVehicles, true);
         gm->startAutoF();
     }
@@ -750,7 +750,7 @@ void CallMissionhandler::OnPlayerdeathReset() {
     spawned = false;
     ClearObjectives();
     ResetCounterTexts();
-    if (GameManager* gm = GameManager::Instance) SetActive(gm->EnvVehicles, true);
+    if (GameManager* gm = GameManager::Instance.get()) SetActive(gm->EnvVehicles, true);
 }
 
 // ---- advertisements and banners ----
@@ -761,7 +761,7 @@ void CallMissionhandler::PlayAd() {
     AdmobHandler* facade = Facade();
     if (!facade || !InterstitialDue()) return;
     facade->ShowInt({}, false);
-    if (GameManager* gm = GameManager::Instance) gm->AfterAdShow();
+    if (GameManager* gm = GameManager::Instance.get()) gm->AfterAdShow();
 }
 
 void CallMissionhandler::showMedban() { rewards::ShowMediumBanner(true); }

@@ -33,7 +33,7 @@ class CallMissionhandler : public engine::Behaviour {
     using GO = engine::Ref<engine::GameObject>;
     using TextRef = engine::Ref<engine::Text>;
 
-    static CallMissionhandler* instance;
+    static engine::Ref<CallMissionhandler> instance;
 
     /// Levels of the chain; every per-level array needs this many entries.
     static constexpr int kLevelCount = 17;

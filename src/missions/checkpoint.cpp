@@ -27,7 +27,7 @@ GANGCITY_DESCRIBE(CheckpointScaler, engine::Behaviour) {
 }
 
 void CheckpointScaler::Update() {
-    const GameManager* gm = GameManager::Instance;
+    const GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->Character) return;
     const glm::vec3 at = transform().position();
     const float d = glm::distance(at, gm->Character->transform().position());

@@ -74,8 +74,8 @@ void AddingTolistForMission::RemoveFrom_List() {
     if (reported_) return;
     reported_ = true;
     if (RandomEnemy) {
-        if (EnemyKillMissionhandler* reward = EnemyKillMissionhandler::instance) reward->OnkillGangster();
-    } else if (CallMissionhandler* director = CallMissionhandler::instance) {
+        if (EnemyKillMissionhandler* reward = EnemyKillMissionhandler::instance.get()) reward->OnkillGangster();
+    } else if (CallMissionhandler* director = CallMissionhandler::instance.get()) {
         director->OnkillGangster();
     }
     engine::Destroy(&gameObject(), kRemoveDelay);
@@ -83,7 +83,7 @@ void AddingTolistForMission::RemoveFrom_List() {
 
 // ---- roaming-gang reward ----
 
-EnemyKillMissionhandler* EnemyKillMissionhandler::instance = nullptr;
+engine::Ref<EnemyKillMissionhandler> EnemyKillMissionhandler::instance;
 
 GANGCITY_DESCRIBE(EnemyKillMissionhandler, engine::Behaviour) {
     using E = EnemyKillMissionhandler;
@@ -142,7 +142,7 @@ void EnemyKillMissionhandler::OnClickContinue() {
     if (AdmobHandler* facade = rewards::Facade()) {
         if (rewards::InterstitialDue()) {
             facade->ShowInt(engine::Delegate::Bind(this, &EnemyKillMissionhandler::HideMedbanner), true);
-            if (GameManager* gm = GameManager::Instance) gm->AfterAdShow();
+            if (GameManager* gm = GameManager::Instance.get()) gm->AfterAdShow();
         } else {
             HideMedbanner();
         }

@@ -50,7 +50,7 @@ private:
 class EnemyKillMissionhandler : public engine::Behaviour {
     GANGCITY_TYPE(EnemyKillMissionhandler)
     using GO = engine::Ref<engine::GameObject>;
-    static EnemyKillMissionhandler* instance;
+    static engine::Ref<EnemyKillMissionhandler> instance;
 
     int TotalKilled = 0;
     GO RewardPanel;

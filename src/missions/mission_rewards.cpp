@@ -39,7 +39,7 @@ void PayDouble(const Panel& p) {
 void AddCoins(std::int32_t amount) { currency::AddCoins(amount); }
 
 AdmobHandler* Facade() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     return gm ? gm->admobHandler.get() : nullptr;
 }
 

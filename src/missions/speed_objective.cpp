@@ -13,10 +13,10 @@ void SpeedObjective::Awake() {
 }
 
 void SpeedObjective::LateUpdate() {
-    CallMissionhandler* director = CallMissionhandler::instance;
+    CallMissionhandler* director = CallMissionhandler::instance.get();
     if (!director || !director->SpeedAchievMis || director->SpeedAchieved || !director->StartMisTimer) return;
     // Only the car the player drives counts: traffic, police and parked cars speeding by do not.
-    const GameManager* gm = GameManager::Instance;
+    const GameManager* gm = GameManager::Instance.get();
     if (!controller || !gm || !gm->InCar || gm->CurrentVehicle.get() != &gameObject()) return;
     if (engine::CarPhysics::PlayerVehicle() != controller.get()) return;
     if (Reached(controller->speed())) director->SpeedAchievedCmplt();

@@ -40,10 +40,10 @@ void Triggershandler::OnTriggerEnter(engine::Collider& other) {
 
     if (lvl4vehicle && object.CompareTag("Lvl4End")) {
         object.SetActive(false);
-        if (CallMissionhandler* director = CallMissionhandler::instance) director->ActiveRewardPanel();
+        if (CallMissionhandler* director = CallMissionhandler::instance.get()) director->ActiveRewardPanel();
     }
 
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
 
     if (Player) {

@@ -100,7 +100,7 @@ GANGCITY_DESCRIBE(VechicleManager, engine::Behaviour) {
 engine::Rigidbody* VechicleManager::Body() const { return gameObject().GetComponent<engine::Rigidbody>(); }
 
 engine::CarCamera* VechicleManager::FollowCamera() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->Vehicle_Camera) return nullptr;
     return gm->Vehicle_Camera->GetComponentInChildren<engine::CarCamera>(true);
 }
@@ -148,8 +148,8 @@ void VechicleManager::OffOnetime() { OneTime = false; }
 
 void VechicleManager::EnterCar() {
     if (PlayerIn || entryPending_) return;
-    GameManager* gm = GameManager::Instance;
-    const AdsTimerManger* timer = AdsTimerManger::instance;
+    GameManager* gm = GameManager::Instance.get();
+    const AdsTimerManger* timer = AdsTimerManger::instance.get();
     if (RewardeBase || !gm || !gm->admobHandler || !timer || !timer->canPlayAd) {
         EnterAfterAd();
         return;
@@ -192,7 +192,7 @@ void VechicleManager::StartDriving() {
 
 void VechicleManager::EnterAfterAd() {
     entryPending_ = false;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) {
         engine::Log::Error("{}: no gameplay controller to drive the car with", gameObject().name);
         return;
@@ -203,7 +203,7 @@ void VechicleManager::EnterAfterAd() {
     }
     SetActive(hudElemant, false);
     SetActive(gm->Dog, false);
-    if (CallMissionhandler* director = CallMissionhandler::instance; director && IsMissionCar())
+    if (CallMissionhandler* director = CallMissionhandler::instance.get(); director && IsMissionCar())
         SetActive(director->Lvl4EndP, true);
     PlayerIn = true;
     engine::Rigidbody* body = Body();
@@ -237,7 +237,7 @@ void VechicleManager::EnterAfterAd() {
 }
 
 void VechicleManager::EnterInCarAfterRewarded() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) {
         engine::Log::Error("{}: no gameplay controller to drive the car with", gameObject().name);
         return;
@@ -276,7 +276,7 @@ void VechicleManager::ExitCar() {
 }
 
 void VechicleManager::ExitAfterAd() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     // The character leaves the car now, so a car wrecked before it is let out cannot take it along.
     vehicle::DetachCharacter(&gameObject());
     engine::Rigidbody* body = Body();
@@ -305,7 +305,7 @@ void VechicleManager::ExitAfterAd() {
 }
 
 void VechicleManager::SStopCar() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     vehicle::MinimapToCharacter(gameObject());
     SetActive(Nitroparticle, false);
     if (gm) {
@@ -338,7 +338,7 @@ void VechicleManager::OffVehicleQOR() {
 }
 
 void VechicleManager::OnEnterWaterExit() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (controllerV3) controllerV3->SetCanControl(false);
     // The sinking car is no longer driven: it deals no hits and its wreck no longer kills the player.
     PlayerIn = false;
@@ -365,7 +365,7 @@ void VechicleManager::HealthCheckForSmoke() {
 }
 
 void VechicleManager::Dead() {
-    CallMissionhandler* director = CallMissionhandler::instance;
+    CallMissionhandler* director = CallMissionhandler::instance.get();
     const bool missionCar = director && IsMissionCar() && director->PlayingMis;
     if (PlayerIn) {
         DeathCar();
@@ -379,7 +379,7 @@ void VechicleManager::Dead() {
 void VechicleManager::DeathCar() { Invoke(&VechicleManager::OnCarDeath, kDeathDelay); }
 
 void VechicleManager::OnCarDeath() {
-    if (GameManager* gm = GameManager::Instance) gm->ONFallInWater();
+    if (GameManager* gm = GameManager::Instance.get()) gm->ONFallInWater();
     if (DestroyedBody && myBody)
         engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
     gameObject().SetActive(false);
@@ -390,9 +390,9 @@ void VechicleManager::OFFBody() {
     if (DestroyedBody && myBody)
         engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
     TrafficCount::Uncount(gameObject());
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (PoliceCar && gm) gm->onRemove(&gameObject());
-    CallMissionhandler* director = CallMissionhandler::instance;
+    CallMissionhandler* director = CallMissionhandler::instance.get();
     if (director && director->VehicleDesMis)
         director->VehDes();
     else if (!CallMissionhandler::IsPlayingMission() && gm)
@@ -420,7 +420,7 @@ void VechicleManager::RemoveThisPoliceCarAIComponent() {
 }
 
 void VechicleManager::SpawnPolice() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     const std::array<std::pair<const engine::PrefabRef*, const GO*>, 2> officers{
         {{&PoliceMan1, &SP1}, {&PoliceMan2, &SP2}}};
     for (const auto& [officer, point] : officers) {

@@ -47,8 +47,8 @@ public:
     void StartLevel(int level) {
         engine->store().SetInt(game::keys::kCurrentLevel, level);
         LoadScene("GangsterGamePlay");
-        gm = GameManager::Instance;
-        director = CallMissionhandler::instance;
+        gm = GameManager::Instance.get();
+        director = CallMissionhandler::instance.get();
         ASSERT_NE(director, nullptr);
         gm->PlayerController->immortal = true;
         director->ShowCallPanel();
@@ -162,8 +162,8 @@ protected:
     void SetUp() override {
         Story::SetUp();
         LoadScene("GangsterGamePlay");
-        gm = GameManager::Instance;
-        director = CallMissionhandler::instance;
+        gm = GameManager::Instance.get();
+        director = CallMissionhandler::instance.get();
         gm->PlayerController->immortal = true;
     }
     engine::GameObject& Gangster(const std::string& area, int i) {
@@ -176,7 +176,7 @@ protected:
 };
 
 TEST_F(RoamingGangs, EveryThirdKillPaysAfterOneAndAHalfSecondsInSlowMotionUntilContinue) {
-    auto* reward = game::EnemyKillMissionhandler::instance;
+    auto* reward = game::EnemyKillMissionhandler::instance.get();
     ASSERT_NE(reward, nullptr);
     Kill(Gangster("Docks", 0));
     Kill(Gangster("Industrial", 0));
@@ -201,7 +201,7 @@ TEST_F(RoamingGangs, EveryThirdKillPaysAfterOneAndAHalfSecondsInSlowMotionUntilC
 }
 
 TEST_F(RoamingGangs, MissionAndRoamingKillsNeverCross) {
-    auto* reward = game::EnemyKillMissionhandler::instance;
+    auto* reward = game::EnemyKillMissionhandler::instance.get();
     Kill(Gangster("Docks", 0));
     Kill(Gangster("Docks", 1));
     engine->Frames(2);
@@ -364,10 +364,10 @@ TEST_F(Story, TheSpeedObjectiveCountsOnlyThePlayersCarFromTheGaugesTwoHundred) {
 TEST_F(Story, TheSpeedObjectiveWaitsForTheCountdown) {
     engine->store().SetInt(game::keys::kCurrentLevel, 4);
     LoadScene("GangsterGamePlay");
-    director = CallMissionhandler::instance;
+    director = CallMissionhandler::instance.get();
     director->ShowCallPanel();
     Tap("CallMissionhandler/callPanel/acceptButton");
-    gm = GameManager::Instance;
+    gm = GameManager::Instance.get();
     director->PlayerCar->GetComponent<game::VechicleManager>()->EnterAfterAd();
     engine->SetTimeScale(0);
     director->PlayerCar->GetComponent<engine::Rigidbody>()->SetVelocity({0.f, 0.f, 40.f});
@@ -381,7 +381,7 @@ TEST_F(Story, TheDestinationMarkerGrowsAndRisesWithThePlayersDistance) {
     LoadScene("GangsterGamePlay");
     engine::GameObject& marker = engine::GameObject::Create("Marker");
     marker.AddComponent<game::CheckpointScaler>();
-    gm = GameManager::Instance;
+    gm = GameManager::Instance.get();
     struct Case {
         float distance, scale, height;
     };
@@ -410,7 +410,7 @@ TEST_F(Story, TheDeliveryIgnoresTheCarsOtherFlags) {
 TEST_F(Story, ANegativeStoredLevelOffersLevelZero) {
     engine->store().SetInt(game::keys::kCurrentLevel, -3);
     LoadScene("GangsterGamePlay");
-    director = CallMissionhandler::instance;
+    director = CallMissionhandler::instance.get();
     engine::LogCapture log;
     director->ShowCallPanel();
     EXPECT_TRUE(Shown("CallPnlObjHInt[0]"));
@@ -420,7 +420,7 @@ TEST_F(Story, ANegativeStoredLevelOffersLevelZero) {
 TEST_F(Story, ShortLevelArraysAreReportedAndNeverReadPastTheirEnd) {
     engine->store().SetInt(game::keys::kCurrentLevel, 9);
     LoadScene("GangsterGamePlay");
-    director = CallMissionhandler::instance;
+    director = CallMissionhandler::instance.get();
     director->MisVehicles.resize(3);
     director->LvlSp.resize(3);
     director->MisTime.resize(3);

@@ -178,6 +178,17 @@ void CallMissionhandler::OnDestroy() {
 
 void CallMissionhandler::Start() {
     instance = this;
+    // A director without any level (a scene built without the city) has nothing to offer but is no fault.
+    if (levels.empty() && LvlSp.empty() && MisVehicles.empty() && PCarSp.empty() && CallPnlObjHInt.empty() &&
+        MisTime.empty() && EnemySpw.empty()) {
+        engine::Log::Info("CallMissionhandler: no story levels in this scene");
+    } else {
+        CheckLevelArrays();
+    }
+    ScheduleCall(40.f, 50.f);
+}
+
+void CallMissionhandler::CheckLevelArrays() const {
     const auto check = [](std::size_t size, const char* name) {
         if (size < static_cast<std::size_t>(kLevelCount))
             engine::Log::Error("CallMissionhandler: {} has {} entries of {}; the levels past it set up nothing from it",
@@ -194,7 +205,6 @@ void CallMissionhandler::Start() {
         if (HasGangsters(static_cast<int>(level)) && EnemySpw[level].SpEnem.size() < Enemies.size())
             engine::Log::Error("CallMissionhandler: level {} places {} of its {} gangsters", level,
                                EnemySpw[level].SpEnem.size(), Enemies.size());
-    ScheduleCall(40.f, 50.f);
 }
 
 void CallMissionhandler::Update() {

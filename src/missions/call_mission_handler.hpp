@@ -160,6 +160,9 @@ class CallMissionhandler : public engine::Behaviour {
 private:
     /// Cancels any pending call and schedules the next one `min` to `max` seconds from now.
     void ScheduleCall(float min, float max);
+    /// Logs each per-level array shorter than the chain and each level placing fewer gangsters than there
+    /// are templates.
+    void CheckLevelArrays() const;
     void SetUpAcceptedCall(bool clearPolice, bool afterInterstitial);
     void SpawnMissionVehicle();
     /// Creates the level's gangsters into `LevelEnemies`.

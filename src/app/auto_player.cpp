@@ -370,6 +370,8 @@ int Session::Run() {
     }
     if (tty) std::fprintf(stderr, "\n");
     const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
+    // Read before quitting, while the scene still shows whether a story mission is under way.
+    const std::string story = StorySummary(*engine_, eventCounts_, panelOpens_, storyCoins_);
     engine_->Quit();
 
     out_ << "\nsummary\n";
@@ -388,7 +390,7 @@ int Session::Run() {
     out_ << "  flows:";
     for (const auto& [flow, count] : tallies_) out_ << fmt::format(" {}×{}", flow, count);
     out_ << "\n";
-    out_ << StorySummary(*engine_, eventCounts_, panelOpens_, storyCoins_);
+    out_ << story;
     const bool reached = played + 1e-6 >= options_.seconds;
     if (!reached) out_ << "  the session did not reach the asked play time\n";
     engine_.reset();

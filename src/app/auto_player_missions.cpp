@@ -79,12 +79,18 @@ std::string StorySummary(engine::Engine& engine, const std::map<std::string, int
         return it == panelOpens.end() ? 0 : it->second;
     };
     const int endLevel = engine.store().GetInt(keys::kCurrentLevel, 0);
+    // Every accepted mission not won and not still on screen was lost: failure panel, leaving or death.
+    const int accepted = CountWithPrefix(events, "Accpt_callLvl");
+    const int completed = CountWithPrefix(events, "Cmplt_callLvl");
+    const int running = Shown(engine, "CallMissionhandler/LevelLoading") || Shown(engine, "CallMissionhandler/MisObjPanel") ||
+                                Shown(engine, "CallMissionhandler/OnScreenObj") || Shown(engine, "CallMissionhandler/RewardPanel")
+                            ? 1
+                            : 0;
     return fmt::format(
-        "  story missions: offered {}, accepted {}, rejected {}, completed {}, failed {}; coins from story {}, "
+        "  story missions: offered {}, accepted {}, rejected or later {}, completed {}, failed {}; coins from story {}, "
         "from roaming gangs {}; CurrentLevel {} -> {}\n",
-        opened("CallMissionhandler/callPanel"), CountWithPrefix(events, "Accpt_callLvl"),
-        CountWithPrefix(events, "Rjct_callLvl"), CountWithPrefix(events, "Cmplt_callLvl"),
-        opened("CallMissionhandler/FailPanel"), coins.story, coins.roaming, coins.startLevel < 0 ? 0 : coins.startLevel,
+        opened("CallMissionhandler/callPanel"), accepted, CountWithPrefix(events, "Rjct_callLvl"), completed,
+        std::max(0, accepted - completed - running), coins.story, coins.roaming, coins.startLevel < 0 ? 0 : coins.startLevel,
         endLevel);
 }
 

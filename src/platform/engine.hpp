@@ -170,6 +170,8 @@ public:
 
     // The application's lifecycle: pause and quit call the behaviours' callbacks and flush the store.
     void SetPaused(bool paused);
+    /// True while the application is in the background.
+    [[nodiscard]] bool paused() const { return paused_; }
     void Quit();
 
     [[nodiscard]] PrefsStore& store() { return *store_; }

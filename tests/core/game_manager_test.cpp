@@ -77,6 +77,8 @@ TEST_F(GameManagerFlows, DuringAMissionTheCountdownEndsInAResetWithoutAPanel) {
 }
 
 TEST_F(GameManagerFlows, StartingTheOfferTimerTwiceKeepsOneRepeater) {
+    // An answered rating prompt does not cover play at 90 s.
+    engine->store().SetInt("RateUsStatus", 5);
     LoadScene("GangsterGamePlay");
     game::GameManager& gm = *game::GameManager::Instance;
     gm.startAutoF();

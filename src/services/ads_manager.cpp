@@ -14,10 +14,10 @@ namespace game {
 using engine::AdFormat;
 using engine::Log;
 
-bool AdsManager::LeftSmallBannerLoaded = false;
-bool AdsManager::RightSmallBannerLoaded = false;
-bool AdsManager::isMediumBannerLoaded = false;
-RewardAfterAd AdsManager::NotifyReward;
+engine::PerEngine<bool> AdsManager::LeftSmallBannerLoaded{false};
+engine::PerEngine<bool> AdsManager::RightSmallBannerLoaded{false};
+engine::PerEngine<bool> AdsManager::isMediumBannerLoaded{false};
+engine::PerEngine<RewardAfterAd> AdsManager::NotifyReward;
 
 GANGCITY_DESCRIBE(AdsManager, AdmobHandler) {
     using M = AdsManager;
@@ -78,8 +78,8 @@ private:
 
 /// What differs between the three banners.
 struct AdsManager::BannerSlot {
-    AdsStatus* status;
-    bool* loaded;
+    engine::PerEngine<AdsStatus>* status;
+    engine::PerEngine<bool>* loaded;
     std::string ADUnit::*unit;
     engine::BannerSize size;
     engine::AdPosition position;
@@ -170,10 +170,6 @@ engine::SecondAdNetwork& AdsManager::Second() const {
 void AdsManager::Awake() {
     engine::DontDestroyOnLoad(gameObject());
     ADMOB_IDS = TestModeAds ? ADMOB_ID_TestAD : ADMOB_ID;
-    // One façade per run: its creation starts the shared state afresh.
-    smallBannerleftStatus = smallBanneRightstatus = Mediumstatus = AdsStatus::NotLoaded;
-    LeftSmallBannerLoaded = RightSmallBannerLoaded = isMediumBannerLoaded = false;
-    NotifyReward = {};
     listener_ = std::make_shared<Listener>(*this);
     if (!TestModeAds) {
         const ADUnit& live = ADMOB_ID;
@@ -587,7 +583,7 @@ void AdsManager::Pay(std::uint64_t request, const char* paidBy) {
     }
     rewardRequest_ = 0;
     RewardBaseIAD = false;
-    RewardAfterAd reward = std::exchange(NotifyReward, RewardAfterAd{});
+    RewardAfterAd reward = std::exchange(NotifyReward.get(), RewardAfterAd{});
     if (onRewardPaid)
         onRewardPaid(paidBy, request);
     if (reward)
@@ -599,7 +595,7 @@ void AdsManager::DropPendingReward(const char* why) {
         return;
     RewardBaseIAD = false;
     rewardRequest_ = 0;
-    NotifyReward = {};
+    NotifyReward.get() = {};
     Log::Info("The pending reward request is dropped: {}.", why);
 }
 

@@ -29,10 +29,11 @@ class AdsManager : public AdmobHandler {
     /// The active set, chosen when the object is created.
     ADUnit ADMOB_IDS;
 
-    /// The banners hold a loaded advertisement (the answers of the readiness queries), shared.
-    static bool LeftSmallBannerLoaded;
-    static bool RightSmallBannerLoaded;
-    static bool isMediumBannerLoaded;
+    /// The banners hold a loaded advertisement (the answers of the readiness queries), shared by the
+    /// running engine.
+    static engine::PerEngine<bool> LeftSmallBannerLoaded;
+    static engine::PerEngine<bool> RightSmallBannerLoaded;
+    static engine::PerEngine<bool> isMediumBannerLoaded;
 
     void Awake() override;
     void Start() override;
@@ -119,8 +120,8 @@ private:
     engine::FirstAdNetwork& First() const;
     engine::SecondAdNetwork& Second() const;
 
-    /// The reward callback of the latest rewarded request, shared.
-    static RewardAfterAd NotifyReward;
+    /// The reward callback of the latest rewarded request, shared by the running engine.
+    static engine::PerEngine<RewardAfterAd> NotifyReward;
     bool isAdmobInitialized = false;
     std::shared_ptr<engine::BannerView> _LeftBannerView;
     std::shared_ptr<engine::BannerView> _RightBannerView;

@@ -30,12 +30,11 @@ class Node : public engine::Behaviour {
 };
 GANGCITY_DESCRIBE(Node, engine::Behaviour) {}
 
-class Police : public GameFixture {
+class Police : public CityFixture {
 protected:
     void SetUp() override {
-        LoadScene("GangsterGamePlay");
-        gm = game::GameManager::Instance;
-        ASSERT_NE(gm, nullptr);
+        CityFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The officers fight the player; the player's own death is not what these tests are about.
         gm->PlayerController->immortal = true;
     }
@@ -59,7 +58,6 @@ protected:
     /// Takes the player far from every officer (beyond their reach in the time of a test).
     void RunAway() { gm->Character->transform().SetPosition(PlayerAt() + glm::vec3(2000.f, 0.f, 0.f)); }
 
-    game::GameManager* gm = nullptr;
 };
 
 struct CrimeStep {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/game_hooks.hpp"
+#include "app/script_online.hpp"
 #include "platform/clock.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
@@ -109,6 +110,7 @@ struct ScriptRunner::State {
     scenes::SceneOptions sceneOptions;
     bool scenesRegistered = false;
     std::size_t eventWindowStart = 0;
+    std::unique_ptr<ScriptOnline> online;
 };
 
 ScriptRunner::ScriptRunner(ScriptOptions options, std::ostream& out)
@@ -145,6 +147,8 @@ int ScriptRunner::Run(const std::string& scriptText) {
     }
     state_->engine = std::make_unique<engine::Engine>(settings);
     InstallGameServices(*state_->engine);
+    state_->online = std::make_unique<ScriptOnline>();
+    state_->online->Prepare(state_->sceneOptions);
 
     std::istringstream in(scriptText);
     std::string line;
@@ -203,7 +207,10 @@ bool ScriptRunner::RunLine(int number, const std::vector<std::string>& w) {
 
     try {
         const std::string& cmd = w[0];
-        if (cmd == "scene") {
+        if (ScriptOnline::Handles(w)) {
+            OnlineLine line{engine, state_->sceneOptions, state_->scenesRegistered, w, check};
+            state_->online->Run(line);
+        } else if (cmd == "scene") {
             need(2, "scene NAME");
             if (!state_->scenesRegistered) {
                 scenes::RegisterScenes(engine, state_->sceneOptions);
@@ -426,6 +433,9 @@ bool ScriptRunner::RunLine(int number, const std::vector<std::string>& w) {
             throw ScriptError{"unknown word '" + cmd + "'"};
         }
     } catch (const ScriptError& e) {
+        out_ << "ERROR " << number << ": " << e.why << "\n";
+        return false;
+    } catch (const OnlineWordError& e) {
         out_ << "ERROR " << number << ": " << e.why << "\n";
         return false;
     }

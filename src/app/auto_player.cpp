@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "app/auto_player_online.hpp"
 #include "app/game_hooks.hpp"
 #include "core/game_manager.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
@@ -50,7 +51,10 @@ std::string PathOf(const engine::GameObject& o) {
 
 class Session {
 public:
-    Session(const SessionOptions& options, std::ostream& out) : options_(options), out_(out), random_(options.seed ^ 0x5eedULL) {}
+    Session(const SessionOptions& options, std::ostream& out)
+        : options_(options), out_(out), random_(options.seed ^ 0x5eedULL),
+          online_(options.seed, [this](const std::string& what) { Note(what); },
+                  [this](const std::string& path, const std::string& why) { return Tap(path, why); }) {}
 
     int Run();
 
@@ -73,6 +77,7 @@ private:
     const SessionOptions& options_;
     std::ostream& out_;
     engine::Random random_;
+    OnlinePlay online_;
     std::unique_ptr<engine::Engine> engine_;
     std::map<std::string, bool> panelState_;
     std::map<std::string, int> panelOpens_;
@@ -262,6 +267,7 @@ void Session::Play() {
     // Nothing to answer while a loading panel covers the screen.
     for (const char* loading : {"Loading", "AdsManager/Loading"})
         if (engine::GameObject* panel = engine_->FindObject(loading); panel && panel->activeInHierarchy()) return;
+    if (online_.Act(*engine_)) return;
 
     for (const Answer& a : kAnswers) {
         engine::GameObject* panel = engine_->FindObject(a.panel);
@@ -323,7 +329,9 @@ int Session::Run() {
                         options_.seed, options_.device.systemMemorySize,
                         options_.device.reachability == engine::NetworkReachability::NotReachable ? "offline" : "online",
                         options_.device.culture);
-    scenes::RegisterScenes(*engine_, {});
+    scenes::SceneOptions sceneOptions;
+    online_.Prepare(*engine_, sceneOptions, options_.remoteConfig);
+    scenes::RegisterScenes(*engine_, sceneOptions);
     coins_ = startCoins_ = DATASAVER::instance().Coins();
     bounty_ = DATASAVER::instance().Bounty();
     engine_->LoadSceneImmediate(scenes::kTitle);
@@ -339,6 +347,7 @@ int Session::Run() {
         WatchCurrencies();
         WatchSituation();
         Play();
+        online_.Watch(*engine_);
         if (engine_->activeScene().name() == scenes::kGameplay) PlayInTheCity();
         if (tty && engine_->realtimeSinceStartup() - lastProgress >= 1.0) {
             lastProgress = engine_->realtimeSinceStartup();
@@ -349,6 +358,7 @@ int Session::Run() {
     }
     if (tty) std::fprintf(stderr, "\n");
     const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
+    online_.Finish(*engine_);
     engine_->Quit();
 
     out_ << "\nsummary\n";
@@ -362,6 +372,7 @@ int Session::Run() {
     for (const auto& [name, count] : eventCounts_) out_ << fmt::format(" {}×{}", name, count);
     out_ << fmt::format("\n  coins {} -> {}, bounty {}, taps {}\n", startCoins_, coins_, bounty_, taps_);
     out_ << fmt::format("  crimes {}, highest wanted level {}, deaths {}\n", crimes_, maxStars_, deaths_);
+    const bool rewardsSound = online_.Summarize(out_);
     const bool reached = played + 1e-6 >= options_.seconds;
     if (!reached) out_ << "  the session did not reach the asked play time\n";
     engine_.reset();
@@ -369,7 +380,7 @@ int Session::Run() {
         std::error_code ec;
         std::filesystem::remove_all(temp, ec);
     }
-    return reached ? 0 : 1;
+    return reached && rewardsSound ? 0 : 1;
 }
 
 }  // namespace

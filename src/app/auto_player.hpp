@@ -15,6 +15,7 @@ struct SessionOptions {
     std::string dataFolder;  // empty: a fresh temporary folder, removed afterwards
     engine::DeviceSettings device;
     bool progress = false;  // a progress line on standard error
+    std::string remoteConfig;  // the remote configuration's source (a file or an address); empty: the game's own
 };
 
 /// Plays one automatic session: the title scene, the menu, then the gameplay scene for the asked game

@@ -106,7 +106,8 @@ public:
             if (ad->OnAdPaid)
                 ad->OnAdPaid(1000, "USD");
         });
-        const bool earns = IsRewarding(kind_) && sim.viewerEarns_;
+        const ShowPlan plan = sim.PlanShow();
+        const bool earns = IsRewarding(kind_) && plan.earns;
         const AdKind kind = kind_;
         std::weak_ptr<bool> alive = alive_;
         // The reward belongs to the show: it still comes after the close even if the ad is released by then,
@@ -129,9 +130,9 @@ public:
             if (auto ad = self.lock(); ad && !ad->destroyed() && ad->OnAdFullScreenContentClosed)
                 ad->OnAdFullScreenContentClosed();
         };
-        const RewardOrder order = sim.order_;
-        const double closeEarnDelay = sim.closeEarnDelay_;
-        sim.Later(sim.watchDuration_, [&sim, alive, earns, order, closeEarnDelay, earn, close] {
+        const RewardOrder order = plan.order;
+        const double closeEarnDelay = plan.closeEarnDelay;
+        sim.Later(plan.watch, [&sim, alive, earns, order, closeEarnDelay, earn, close] {
             if (alive.expired())
                 return;
             if (earns && order != RewardOrder::CloseEarn)
@@ -187,7 +188,7 @@ public:
                 // A view destroyed or loaded again since the request reports nothing, as a real view would.
                 if (!banner || banner->destroyed_ || banner->generation_ != generation)
                     return;
-                banner->loaded_ = sim.Fill(banner->kind_);
+                banner->loaded_ = sim.FillsNow(banner->kind_);
                 if (banner->loaded_) {
                     if (banner->OnBannerAdLoaded)
                         banner->OnBannerAdLoaded();
@@ -292,7 +293,7 @@ public:
             [&sim, kind, unit, done] {
                 if (!done)
                     return;
-                if (sim.Fill(kind))
+                if (sim.FillsNow(kind))
                     done(std::make_shared<FullScreen>(sim, kind, unit), std::nullopt);
                 else if (sim.silent_[Index(kind)])
                     done(nullptr, std::nullopt);
@@ -360,7 +361,7 @@ public:
         sim_.Later(
             sim_.loadLatency_,
             [&sim, kind, placement, listener] {
-                const bool fill = sim.Fill(kind);
+                const bool fill = sim.FillsNow(kind);
                 auto& loaded = sim.secondLoaded_;
                 if (fill && std::find(loaded.begin(), loaded.end(), placement) == loaded.end())
                     loaded.push_back(placement);
@@ -397,14 +398,14 @@ public:
             if (auto l = listener.lock())
                 l->OnShowStart(placement);
         });
-        const bool twice = sim.order_ == RewardOrder::EarnTwice;
+        const ShowPlan plan = sim.PlanShow();
+        const bool twice = plan.order == RewardOrder::EarnTwice;
         std::weak_ptr<bool> alive = sim.alive_;
-        sim.Later(sim.watchDuration_, [&sim, alive, kind, listener, placement, twice] {
+        sim.Later(plan.watch, [&sim, alive, kind, listener, placement, twice, earns = plan.earns] {
             if (alive.expired())
                 return;
             sim.Leave();
-            const ShowCompletionState state = sim.viewerEarns_ ? ShowCompletionState::Completed
-                                                               : ShowCompletionState::Skipped;
+            const ShowCompletionState state = earns ? ShowCompletionState::Completed : ShowCompletionState::Skipped;
             for (int i = 0; i < (twice ? 2 : 1); ++i) {
                 if (state == ShowCompletionState::Completed) {
                     ++sim.earned_[Index(kind)];
@@ -510,6 +511,33 @@ void AdSimulation::SetRewardOrder(RewardOrder order, double closeEarnDelay) {
 void AdSimulation::SetReward(double amount, std::string type) {
     rewardAmount_ = amount;
     rewardType_ = std::move(type);
+}
+
+void AdSimulation::DrawFromSeed(std::uint64_t seed, double fillChance, double earnChance, double minWatch,
+                                double maxWatch) {
+    draws_ = true;
+    drawRandom_.Seed(seed);
+    fillChance_ = fillChance;
+    earnChance_ = earnChance;
+    minWatch_ = std::max(0.0, minWatch);
+    maxWatch_ = std::max(minWatch_, maxWatch);
+}
+
+bool AdSimulation::FillsNow(AdKind kind) {
+    if (!draws_)
+        return Fill(kind);
+    return drawRandom_.value() < fillChance_;
+}
+
+AdSimulation::ShowPlan AdSimulation::PlanShow() {
+    if (!draws_)
+        return {watchDuration_, viewerEarns_, order_, closeEarnDelay_};
+    ShowPlan plan{};
+    plan.watch = drawRandom_.Range(static_cast<float>(minWatch_), static_cast<float>(maxWatch_));
+    plan.earns = drawRandom_.value() < earnChance_;
+    plan.order = static_cast<RewardOrder>(drawRandom_.Range(0, 3));
+    plan.closeEarnDelay = plan.order == RewardOrder::CloseEarn ? drawRandom_.Range(0.f, 3.f) : 0;
+    return plan;
 }
 
 void AdSimulation::Open(AdKind kind, const std::string& unit) {

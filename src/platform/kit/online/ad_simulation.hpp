@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/kit/online/ad_networks.hpp"
+#include "platform/random.hpp"
 
 namespace engine {
 
@@ -127,6 +128,13 @@ public:
     /// The reward a rewarding advertisement reports (default 1 "Reward").
     void SetReward(double amount, std::string type);
 
+    /// Networks whose answers are drawn from their own generator seeded with `seed` instead of the settings
+    /// above: each load fills with chance `fillChance`, each viewer earns with chance `earnChance`, each
+    /// watch lasts from `minWatch` to `maxWatch` seconds of real time, and each rewarding show reports in
+    /// any of the three orders (a close-earn up to 3 s apart).
+    void DrawFromSeed(std::uint64_t seed, double fillChance, double earnChance, double minWatch, double maxWatch);
+    [[nodiscard]] bool Draws() const { return draws_; }
+
     // Records.
 
     /// Full-screen advertisements of `kind` shown so far (shows that opened).
@@ -193,6 +201,16 @@ private:
     void Leave();
     [[nodiscard]] static std::size_t Index(AdKind kind) { return static_cast<std::size_t>(kind); }
     [[nodiscard]] static AdKind KindOf(AdFormat format, const std::string& unit);
+    /// Whether a load of `kind` finds inventory now (the setting, or a draw).
+    [[nodiscard]] bool FillsNow(AdKind kind);
+    /// How the next show goes: watch, viewer, order and close-earn delay (the settings, or draws).
+    struct ShowPlan {
+        double watch;
+        bool earns;
+        RewardOrder order;
+        double closeEarnDelay;
+    };
+    [[nodiscard]] ShowPlan PlanShow();
 
     Engine& engine_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -205,6 +223,12 @@ private:
     std::array<int, kAdKindCount> earned_{};
     std::array<std::uint64_t, kAdKindCount> withdrawn_{};
     std::array<std::weak_ptr<Banner>, kAdKindCount> banners_{};
+    bool draws_ = false;
+    Random drawRandom_;
+    double fillChance_ = 1;
+    double earnChance_ = 1;
+    double minWatch_ = 0;
+    double maxWatch_ = 0;
     bool viewerEarns_ = true;
     double watchDuration_ = 0;
     double loadLatency_ = 0;

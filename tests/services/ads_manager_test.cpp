@@ -444,8 +444,12 @@ TEST_F(AdsManagerTest, AppOpenIsShownOnReturnButNotAfterTheGamesOwnAds) {
     AdsManager& manager = Start();
     ASSERT_TRUE(AppOpen().IsAdAvailable());
 
-    LeaveAndReturn();
+    engine.SetPaused(true);
+    engine.Frames(1);
+    engine.SetPaused(false);
     EXPECT_EQ(sim.ShownCount(AdKind::AppOpen), 1) << "shown on return";
+    EXPECT_TRUE(AppOpen().AdShowing) << "its own show marks the controller like every first-network show";
+    engine.Frames(1);
     engine.Frames(2);
     EXPECT_TRUE(AppOpen().IsAdAvailable()) << "closed and loaded again";
     EXPECT_FALSE(engine.paused());
@@ -496,6 +500,28 @@ TEST_F(AdsManagerTest, AnAppOpenAdThatFailsToOpenIsLoadedAgain) {
 }
 
 // ---- consent ----
+
+TEST_F(AdsManagerTest, ConsentDebugSettingsGoOutOnlyInTestModeAndTheAgeFlagIsASetting) {
+    for (const bool test : {false, true}) {
+        SCOPED_TRACE(test ? "test mode" : "production");
+        engine::AdSimulation& fresh = engine.SetService(std::make_unique<engine::AdSimulation>());
+        engine::GameObject* o = nullptr;
+        {
+            engine::Engine::ConstructionBatch batch;
+            o = &engine::GameObject::Create("Ads");
+            o->AddComponent<AdsManager>().TestModeAds = test;
+            o->AddComponent<GDPRConsentMessage>().TagForUnderAgeOfConsent = test;
+        }
+        engine.Frames(2);
+        ASSERT_TRUE(fresh.LastConsentRequest());
+        EXPECT_EQ(fresh.LastConsentRequest()->debugGeography,
+                  test ? engine::DebugGeography::EEA : engine::DebugGeography::Disabled);
+        EXPECT_EQ(fresh.LastConsentRequest()->testDeviceHashedIds.size(), test ? 1u : 0u);
+        EXPECT_EQ(fresh.LastConsentRequest()->tagForUnderAgeOfConsent, test);
+        engine::Destroy(*o);
+        engine.Frames(1);
+    }
+}
 
 TEST_F(AdsManagerTest, ConsentShowsOneFormWhenRequiredNoneOtherwiseAndSurvivesErrors) {
     struct Case {

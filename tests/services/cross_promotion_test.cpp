@@ -105,6 +105,19 @@ TEST_F(CrossPromotion, EntriesAreBuiltWhenTheManagerIsCreatedFromTheBaseAndTheGa
     }
 }
 
+TEST_F(CrossPromotion, LogsCarryOneLineOfABodyCutToEightyCharacters) {
+    const std::string body = std::string(100, 'a') + "\nsecond line\x01";
+    const std::string line = CrossPromotionManager::LogLine(body);
+    EXPECT_EQ(line, std::string(80, 'a') + "...");
+    EXPECT_EQ(CrossPromotionManager::LogLine("ok\tthen\r\nmore"), "ok then");
+    host.Set("/acct/gc/main/Dialogues/Ad1/PsUrl.txt", 200, std::string(100, 'x') + "\nsecret");
+    engine::LogCapture log;
+    Manager();
+    Downloads();
+    EXPECT_TRUE(log.Contains(std::string(80, 'x') + "..."));
+    EXPECT_FALSE(log.Contains("secret"));
+}
+
 TEST_F(CrossPromotion, TheStartUpDownloadsFillEveryEntryAndADuplicateManagerGoesAway) {
     ServeAll();
     CrossPromotionManager& m = Manager();

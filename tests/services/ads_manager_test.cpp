@@ -367,8 +367,13 @@ TEST_P(RewardsPaidOnce, EachRequestIsPaidAtMostOnceAndOnlyByItsOwnShow) {
     request(a);
     EXPECT_EQ(paidA, 0) << "never inside the call";
     if (delivery == Delivery::AfterNewerRequest) {
-        // Rewarding kinds: a newer request after the close; substitutes: one while the substitute is up.
+        // Rewarding kinds: a newer request after the close, whose viewer leaves early and which is still on
+        // screen when the older show reports its reward; substitutes: one while the substitute is up.
         engine.Advance(substitute ? 0.5 : 1.5);
+        if (!substitute) {
+            sim.SetViewerEarns(false);
+            sim.SetWatchDuration(3);
+        }
         request(b);
     }
     if (delivery == Delivery::AfterSceneGone) {
@@ -381,7 +386,7 @@ TEST_P(RewardsPaidOnce, EachRequestIsPaidAtMostOnceAndOnlyByItsOwnShow) {
     switch (delivery) {
         case Delivery::AfterNewerRequest:
             expectedA = substitute ? 1 : 0;
-            expectedB = substitute ? 0 : 1;
+            expectedB = 0;
             break;
         case Delivery::AfterSceneGone:
         case Delivery::FailedToOpen:

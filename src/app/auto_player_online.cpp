@@ -83,7 +83,7 @@ void OnlinePlay::Prepare(engine::Engine& engine, scenes::SceneOptions& options, 
         ++files;
     }
     options.crossPromotionBase = host_->Address() + "/";
-    note_(fmt::format("the promotion host serves {} files at {}", files, host_->Address()));
+    note_(fmt::format("the promotion host serves {} files on the loopback interface", files));
 }
 
 void OnlinePlay::Attach(engine::Engine& engine) {

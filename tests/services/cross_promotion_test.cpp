@@ -160,7 +160,7 @@ TEST_P(BadAnswers, ABadAnswerLeavesItsEntryWithoutItAndTheTileNotTappable) {
         {"picture wrong port", false, 200, "http://127.0.0.1:1/pics/p.png"},
         {"picture undecodable", false, 200, h + "/pics/text.png"},
         {"picture oversize", false, 200, h + "/pics/huge.png"},
-        {"picture address timed out", false, 200, h + "/pics/p.png", 1.0},
+        {"picture address timed out", false, 200, h + "/pics/p.png", 0.5},
         {"host refused", true, 200, "", 0, true},
     };
     const BadAnswer& c = table[static_cast<std::size_t>(GetParam())];

@@ -402,8 +402,9 @@ TEST_P(RewardsPaidOnce, EachRequestIsPaidAtMostOnceAndOnlyByItsOwnShow) {
     EXPECT_EQ(paidA, expectedA);
     EXPECT_EQ(paidB, expectedB);
     EXPECT_FALSE(manager.IsRewardBaseIAD());
-    if (delivery == Delivery::FailedToOpen && !substitute)
+    if (delivery == Delivery::FailedToOpen && !substitute) {
         EXPECT_GT(sim.RequestCount(shown), loadsBefore) << "a rewarded kind that fails to open is reloaded";
+    }
 
     // A later, unrelated interstitial pays nothing.
     sim.SetFailToOpen(shown, false);

@@ -178,10 +178,16 @@ TEST_P(BadAnswers, ABadAnswerLeavesItsEntryWithoutItAndTheTileNotTappable) {
     ShowCP& late = Tile("Late");
     engine.Frames(4);
     for (const Links& l : m._links) {
-        if (c.store || c.down) EXPECT_FALSE(l.Depotlink);
-        if (!c.store || c.down) EXPECT_FALSE(l.IconTexture);
+        if (c.store || c.down) {
+            EXPECT_FALSE(l.Depotlink);
+        }
+        if (!c.store || c.down) {
+            EXPECT_FALSE(l.IconTexture);
+        }
     }
-    if (!c.store && !c.down) EXPECT_TRUE(m._links[0].Depotlink) << "the sound file of the entry is kept";
+    if (!c.store && !c.down) {
+        EXPECT_TRUE(m._links[0].Depotlink) << "the sound file of the entry is kept";
+    }
     for (ShowCP* tile : {&early, &late}) {
         EXPECT_FALSE(Tappable(*tile));
         EXPECT_EQ(tile->IsPictureShown(), c.store && !c.down);

@@ -120,7 +120,9 @@ TEST_F(AdSimulationTest, ALoadAnswersOnALaterFrameWithAnAdAnErrorOrNeither) {
             ++answers;
             gotAd = ad != nullptr;
             gotError = e.has_value();
-            if (e) EXPECT_EQ(e->code, kAdErrorNoFill);
+            if (e) {
+                EXPECT_EQ(e->code, kAdErrorNoFill);
+            }
         });
         EXPECT_EQ(answers, 0) << "never inside the call";
         engine.Frames(1);

@@ -64,7 +64,9 @@ TEST_F(WebTest, EachAnswerComesAtTheStartOfTheFrameAfterItsRequestWithStatusTold
         ASSERT_TRUE(got) << "the frame after the request, whatever the time scale";
         EXPECT_EQ(got->kind, c.kind) << got->error;
         EXPECT_EQ(got->status, c.status);
-        if (c.kind != WebResult::Kind::ConnectionError) EXPECT_EQ(got->body, c.body);
+        if (c.kind != WebResult::Kind::ConnectionError) {
+            EXPECT_EQ(got->body, c.body);
+        }
     }
 }
 

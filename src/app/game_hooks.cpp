@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/kit/online/ad_simulation.hpp"
@@ -13,6 +15,10 @@
 #include "services/app_open_ad_controller.hpp"
 
 namespace game::app {
+
+std::string SharedCacheFolder() {
+    return (std::filesystem::temp_directory_path() / "gangcity-cache").string();
+}
 
 void InstallGameServices(engine::Engine& engine) {
     engine.Service<engine::AdSimulation>();

@@ -120,21 +120,6 @@ void ScriptOnline::Publish(OnlineLine& l) {
     l.engine.Service<engine::RemoteConfig>().SetSource(path);
 }
 
-bool ScriptOnline::Handles(const std::vector<std::string>& w) {
-    if (w.empty())
-        return false;
-    const std::string& cmd = w[0];
-    const std::string sub = w.size() > 1 ? w[1] : std::string();
-    if (cmd == "app" || cmd == "remote" || cmd == "host" || cmd == "review")
-        return true;
-    if (cmd == "ads")
-        return sub == "order" || sub == "consent";
-    if (cmd == "expect")
-        return sub == "adsshown" || sub == "consentforms" || sub == "reviews" || sub == "opened" ||
-               sub == "openedcount";
-    return false;
-}
-
 void ScriptOnline::Run(OnlineLine& l) {
     const std::vector<std::string>& w = l.words;
     const std::string& cmd = w[0];

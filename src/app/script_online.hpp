@@ -46,8 +46,6 @@ public:
 
     /// Points the scenes' cross promotion at the file host ("{host}/").
     void Prepare(scenes::SceneOptions& options) const;
-    /// Whether `words` start one of the online words.
-    [[nodiscard]] static bool Handles(const std::vector<std::string>& words);
     /// Runs one online word; throws OnlineWordError on a bad use.
     void Run(OnlineLine& line);
     /// `text` with "{host}" as "http://127.0.0.1:PORT", "{port}" as PORT and "\n" as a line feed.

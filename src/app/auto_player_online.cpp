@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/clock.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/kit/online/ad_simulation.hpp"
@@ -54,6 +55,9 @@ OnlinePlay::OnlinePlay(std::uint64_t seed, Note note, Tap tap)
 OnlinePlay::~OnlinePlay() = default;
 
 void OnlinePlay::Prepare(engine::Engine& engine, scenes::SceneOptions& options, const std::string& remoteConfig) {
+    // Every trip out of the application (advertisements included) stores the device's wall-clock time;
+    // the session's device clock starts on a fixed date, so that a seed always leaves the same state.
+    engine.clock().SetLocal(2026, 6, 1, 12, 0, 0);
     engine::AdSimulation& sim = engine.Service<engine::AdSimulation>();
     sim.DrawFromSeed(random_.NextU32(), 0.8, 0.75, 5, 30);
     if (!engine.store().HasKey("onceAdded")) {

@@ -39,7 +39,9 @@ bool SetAdFill(engine::Engine& engine, const std::string& kind, bool fill) {
     game::AdsManager* manager = engine.FindObjectOfType<game::AdsManager>(true);
     // Before start-up the façade's own first loads find the fill; afterwards the kind is asked for again
     // and answered at once, so that it is ready (or not) before the script's next line.
-    if (!fill || !manager || !manager->IsAdmobInitialized()) return true;
+    if (!fill || !manager) return true;
+    sim.DeliverLoads();
+    if (!manager->IsAdmobInitialized()) return true;
     for (engine::AdKind k : kinds) {
         switch (k) {
             case engine::AdKind::Rewarded:

@@ -267,10 +267,13 @@ public:
         (void)onMainThread;
     }
     void Initialize(std::function<void()> done) override {
-        sim_.Later(sim_.loadLatency_, [done] {
-            if (done)
-                done();
-        });
+        sim_.Later(
+            sim_.loadLatency_,
+            [done] {
+                if (done)
+                    done();
+            },
+            true);
     }
     std::shared_ptr<BannerView> CreateBannerView(const std::string& unit, BannerSize size,
                                                  AdPosition position) override {
@@ -348,10 +351,13 @@ public:
 
     void Initialize(const std::string& gameId, bool testMode, std::weak_ptr<SecondAdNetworkListener> listener) override {
         sim_.secondInits_.emplace_back(gameId, testMode);
-        sim_.Later(sim_.loadLatency_, [listener] {
-            if (auto l = listener.lock())
-                l->OnInitializationComplete();
-        });
+        sim_.Later(
+            sim_.loadLatency_,
+            [listener] {
+                if (auto l = listener.lock())
+                    l->OnInitializationComplete();
+            },
+            true);
     }
     void Load(const std::string& placement, std::weak_ptr<SecondAdNetworkListener> listener) override {
         const AdKind kind = PlacementKind(placement);
@@ -595,13 +601,18 @@ void AdSimulation::Pump() {
 }
 
 void AdSimulation::DeliverLoads() {
-    std::vector<Pending> due;
-    std::vector<Pending> waiting;
-    for (Pending& p : pending_)
-        (p.load ? due : waiting).push_back(std::move(p));
-    pending_ = std::move(waiting);
-    for (Pending& p : due)
-        p.task();
+    // An initialisation answered here asks for its first loads at once; those are answered too.
+    for (int pass = 0; pass < 8; ++pass) {
+        std::vector<Pending> due;
+        std::vector<Pending> waiting;
+        for (Pending& p : pending_)
+            (p.load ? due : waiting).push_back(std::move(p));
+        pending_ = std::move(waiting);
+        if (due.empty())
+            return;
+        for (Pending& p : due)
+            p.task();
+    }
 }
 
 bool AdSimulation::HasBannerView(AdKind kind) const {

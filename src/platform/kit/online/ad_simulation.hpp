@@ -167,8 +167,9 @@ public:
     [[nodiscard]] std::vector<AdKind> ShownBanners() const;
     [[nodiscard]] bool HasBannerView(AdKind kind) const;
 
-    /// Runs now the load answers that are waiting for a later frame (between frames only; scripts use it
-    /// so that a fill takes effect before their next line).
+    /// Runs now the load and initialisation answers that are waiting for a later frame, and those of the
+    /// loads they ask for (between frames only; scripts use it so that a fill takes effect before their
+    /// next line).
     void DeliverLoads();
 
 private:

@@ -930,6 +930,41 @@ def yard_center(purpose):
     return (x0 + x1) / 2, (z0 + z1) / 2, x1 - x0, z1 - z0
 
 
+TARGET_MODELS = ["Sedan", "Hatchback", "Suv", "Van", "Sedan", "Pickup", "Muscle", "Sedan"]
+
+
+def level_targets(name, start, district, cars):
+    """Eight spots in the level's district within 80 m of its start point: civilians to kill on the
+    civilian level, parked cars (with models) to wreck on the vehicle level. Scanned on a 2 m grid,
+    nearest first, at least 6 m apart, so the result is the same on every run."""
+    sx, _, sz = start
+    cx, _, cz = district["center"]
+    hx, hz = district["size"][0] / 2, district["size"][2] / 2
+    candidates = []
+    for i in range(-40, 41):
+        for j in range(-40, 41):
+            x, z = sx + 2.0 * i, sz + 2.0 * j
+            d = math.hypot(x - sx, z - sz)
+            if d > 78.0 or not (cx - hx + 2 <= x <= cx + hx - 2 and cz - hz + 2 <= z <= cz + hz - 2):
+                continue
+            if on_land(x, z) and clear_of_buildings(x, z, 3.0 if cars else 1.5):
+                candidates.append((round(d, 3), x, z))
+    candidates.sort()
+    spots = []
+    for _, x, z in candidates:
+        if all(math.hypot(x - px, z - pz) >= 6.0 for px, pz in spots):
+            spots.append((x, z))
+        if len(spots) == 8:
+            break
+    assert len(spots) == 8, name + " has too few target spots"
+    if cars:
+        return {"cars": [{"name": f"{name}/Car{k}", "kind": "car", "model": TARGET_MODELS[k],
+                          "pos": v3(x, 0.0, z), "yaw": r2(yaw_of(sx - x, sz - z))}
+                         for k, (x, z) in enumerate(spots)]}
+    return {"civilians": [point(f"{name}/Civilian{k}", "civilian", x, 0.0, z, yaw_of(sx - x, sz - z))
+                          for k, (x, z) in enumerate(spots)]}
+
+
 for level in range(17):
     name = f"Mission{level}"
     road_name, t, model, limit = STARTS[level]
@@ -959,6 +994,8 @@ for level in range(17):
     elif level == 6:
         entry["target"] = area(f"{name}/Target", "district", 210.0, 2.0, 140.0, 140.0, 4.0, 560.0)
         entry["enemies"] = []
+    if level in (5, 6):
+        entry.update(level_targets(name, entry["playerSp"]["pos"], entry["target"], level == 6))
     city["story"].append(entry)
 
 # ---------------------------------------------------------------------------------------------
@@ -1009,6 +1046,9 @@ def all_points():
         yield s["playerSp"]
         yield s["carSp"]
         yield from s["enemies"]
+        yield from s.get("civilians", [])
+        for c in s.get("cars", []):
+            yield {"name": c["name"], "pos": c["pos"], "kind": "vehicle/car"}
         if "stealCarSp" in s:
             yield s["stealCarSp"]
     for m in city["sideMissions"]:

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "app/auto_player_online.hpp"
+#include "app/auto_player_activity.hpp"
+#include "app/auto_player_missions.hpp"
+#include "app/auto_player_moves.hpp"
 #include "app/game_hooks.hpp"
 #include "app/state_hash.hpp"
 #include "core/game_manager.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
-#include "platform/kit/vehicles/car_controller.hpp"
-#include "vehicles/vechicle_manager.hpp"
 #include "economy/datasaver.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/online/analytics.hpp"
@@ -41,6 +42,10 @@ constexpr Answer kAnswers[] = {
     {"PausePanel", "PausePanel/OnClickResume"},
     {"RewardPanel", "RewardPanel/CloseRewardPanel"},
     {"ModesPanel", "ModesPanel/PlayMode"},
+    {"EquipPanel", "EquipPanel/EquipOwnedWeapon"},
+    {"EquipPanel", "EquipPanel/EquipweaponByAd"},
+    {"GunEquipedPanel", "GunEquipedPanel/CLosePanel"},
+    {"PickBoatDialogue/Next", "PickBoatDialogue/Next"},
 };
 
 /// "Root/Child/Object": the path a script would name the object by.
@@ -50,7 +55,7 @@ std::string PathOf(const engine::GameObject& o) {
     return path;
 }
 
-class Session {
+class Session : public AutoPlayer {
 public:
     Session(const SessionOptions& options, std::ostream& out)
         : options_(options), out_(out), random_(options.seed ^ 0x5eedULL),
@@ -59,21 +64,28 @@ public:
 
     int Run();
 
-private:
-    void Note(const std::string& what) {
+    // AutoPlayer
+    engine::Engine& engine() override { return *engine_; }
+    engine::Random& random() override { return random_; }
+    double PlayTime() const override { return gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_; }
+    void Note(const std::string& what) override {
         out_ << fmt::format("[{:8.2f}s game {:7.2f}s real] {}\n", engine_->time(), engine_->realtimeSinceStartup(), what);
     }
+    void Tally(const std::string& flow, int n = 1) override { tallies_[flow] += n; }
+    int Tallied(const std::string& flow) const override {
+        auto it = tallies_.find(flow);
+        return it == tallies_.end() ? 0 : it->second;
+    }
+    bool Tap(const std::string& path, const std::string& why) override;
+    bool Press(const std::string& path) override;
+
+private:
     void WatchPanels();
     void WatchCurrencies();
     void Play();
     void PlayInTheCity();
     void WatchSituation();
-    bool Tap(const std::string& path, const std::string& why);
-
-    /// What the automatic player is up to in the city.
-    enum class Goal { WalkToCar, EnterCar, Drive, Crime, Chase, LeaveCar, OnFoot };
-    static const char* GoalName(Goal g);
-    void SetGoal(Goal g, const std::string& why);
+    void EndActivity(const char* how);
 
     const SessionOptions& options_;
     std::ostream& out_;
@@ -91,42 +103,34 @@ private:
     std::map<std::string, bool> panelState_;
     std::map<std::string, int> panelOpens_;
     std::map<std::string, int> eventCounts_;
+    std::map<std::string, int> tallies_;
     std::vector<std::string> scenesLoaded_;
     int coins_ = 0;
     int bounty_ = 0;
+    StoryCoins storyCoins_;
     int startCoins_ = 0;
+    int startCrimes_ = 0;
+    int startPoliceKills_ = 0;
     double gameplayStart_ = -1;
     double nextDecision_ = 0;
     int taps_ = 0;
-    Goal goal_ = Goal::WalkToCar;
-    double goalSince_ = 0;
     int stars_ = 0;
     int deaths_ = 0;
-    int crimes_ = 0;
     int maxStars_ = 0;
     bool inVehicle_ = false;
     bool dead_ = false;
+    // Revived and not yet seen at the hospital; and, once there, playing on.
+    bool revived_ = false;
+    bool playsOnAfterRevival_ = false;
     float lastHealthNoted_ = -1;
+
+    // The activities, played in turn; `current_` is the one running (or the next to try).
+    ActivityList activities_;
+    std::size_t current_ = 0;
+    bool running_ = false;
+    double activitySince_ = 0;
+    int round_ = 0;
 };
-
-const char* Session::GoalName(Goal g) {
-    switch (g) {
-        case Goal::WalkToCar: return "walks to the car";
-        case Goal::EnterCar: return "gets into the car";
-        case Goal::Drive: return "drives";
-        case Goal::Crime: return "wrecks a car on the street";
-        case Goal::Chase: return "drives away from the police";
-        case Goal::LeaveCar: return "gets out";
-        case Goal::OnFoot: return "walks about";
-    }
-    return "";
-}
-
-void Session::SetGoal(Goal g, const std::string& why) {
-    goal_ = g;
-    goalSince_ = engine_->time();
-    Note(fmt::format("player {} ({})", GoalName(g), why));
-}
 
 void Session::WatchSituation() {
     game::GameManager* gm = game::GameManager::Instance.get();
@@ -147,10 +151,19 @@ void Session::WatchSituation() {
         if (dead && !dead_) {
             ++deaths_;
             Note("player dies");
+            if (running_) EndActivity("cut short by the death");
         } else if (!dead && dead_) {
             Note(fmt::format("player is back on his feet with {:.0f} health", health->health));
+            revived_ = true;
         }
         dead_ = dead;
+        if (revived_ && gm->Character && gm->CharacterHospitalSp && gm->Character->activeInHierarchy() &&
+            glm::distance(gm->Character->transform().position(), gm->CharacterHospitalSp->transform().position()) < 1.f) {
+            Note("player wakes at the hospital");
+            Tally("woke at the hospital");
+            revived_ = false;
+            playsOnAfterRevival_ = true;
+        }
         if (!dead && lastHealthNoted_ >= 0 && health->health <= lastHealthNoted_ - 100.f) {
             Note(fmt::format("player is hurt: {:.0f} health", health->health));
             lastHealthNoted_ = health->health;
@@ -159,75 +172,67 @@ void Session::WatchSituation() {
     }
 }
 
+void Session::EndActivity(const char* how) {
+    Activity& activity = *activities_[current_];
+    activity.End(*this);
+    Note(fmt::format("player {}: {}", activity.name(), how));
+    running_ = false;
+    current_ = (current_ + 1) % activities_.size();
+    if (current_ == 0) ++round_;
+}
+
 void Session::PlayInTheCity() {
     game::GameManager* gm = game::GameManager::Instance.get();
-    if (!gm || gm->OtherPanelactive || engine_->timeScale() == 0.f) return;
-    auto* player = dynamic_cast<engine::ThirdPersonController*>(gm->PlayerController.get());
-    if (!player || player->IsDead()) return;
-    engine::GameObject* car = gm->PlayerCar.get();
-    auto* controller = car ? car->GetComponent<engine::CarController>() : nullptr;
-    const double inGoal = engine_->time() - goalSince_;
-    switch (goal_) {
-        case Goal::WalkToCar:
-            if (!car) {
-                SetGoal(Goal::OnFoot, "there is no car");
-                return;
-            }
-            if (inGoal < 0.05) {
-                player->MoveTo(car->transform().position() + car->transform().right() * 2.5f);
-            } else if (player->HasArrived() || inGoal > 40) {
-                SetGoal(Goal::EnterCar, player->HasArrived() ? "arrived" : "close enough");
-            }
-            return;
-        case Goal::EnterCar:
-            if (gm->InCar) {
-                SetGoal(Goal::Drive, "seated");
-            } else if (inGoal < 0.05) {
-                if (auto* handler = car->GetComponent<game::VechicleManager>()) handler->EnterCar();
-            } else if (inGoal > 5) {
-                SetGoal(Goal::OnFoot, "the car would not take him");
-            }
-            return;
-        case Goal::Drive:
-        case Goal::Chase:
-            if (!gm->InCar) {
-                SetGoal(Goal::OnFoot, "no longer in the car");
-                return;
-            }
-            if (controller) {
-                controller->externalController = true;
-                controller->throttleInput = 0.7f;
-                controller->brakeInput = 0.f;
-                controller->steerInput = random_.Range(-0.3f, 0.3f);
-            }
-            if (goal_ == Goal::Drive && inGoal > 15) SetGoal(Goal::Crime, "sees a parked car");
-            if (goal_ == Goal::Chase && inGoal > 25) SetGoal(Goal::LeaveCar, "wants to fight");
-            return;
-        case Goal::Crime:
-            // Each wreck is a crime; enough of them bring a second star.
-            ++crimes_;
-            gm->RegisterKill();
-            if (crimes_ % 4 == 0) SetGoal(Goal::Chase, "the police are coming");
-            return;
-        case Goal::LeaveCar:
-            if (controller) {
-                controller->throttleInput = 0.f;
-                controller->brakeInput = 1.f;
-            }
-            if (inGoal > 2) {
-                if (controller) controller->externalController = false;
-                gm->ExitCar(false);
-                SetGoal(Goal::OnFoot, "stands his ground");
-            }
-            return;
-        case Goal::OnFoot:
-            if (inGoal > 45 && car && !gm->InCar) SetGoal(Goal::WalkToCar, "tired of walking");
-            else if (player->HasArrived() || inGoal < 0.05) {
-                const glm::vec3 here = player->transform().position();
-                player->MoveTo(here + glm::vec3(random_.Range(-30.f, 30.f), 0.f, random_.Range(-30.f, 30.f)));
-            }
-            return;
+    if (!gm || activities_.empty() || gm->OtherPanelactive || engine_->timeScale() == 0.f) return;
+    const auto* character = moves::Character();
+    if (!character || character->IsDead()) return;
+    // An accepted phone mission comes before whatever the player was doing (it is the first activity);
+    // under its loading cover he waits for the briefing.
+    if (StoryMissionLoading(*this)) {
+        if (running_) EndActivity("puts it off for the phone mission");
+        current_ = 0;
+        return;
     }
+    if (StoryMissionOnScreen(*this) && current_ != 0) {
+        if (running_) EndActivity("puts it off for the phone mission");
+        current_ = 0;
+    }
+    if (!running_) {
+        // The next activity that can start; one that does not repeat is played on the first round only.
+        for (std::size_t tried = 0; tried < activities_.size(); ++tried) {
+            Activity& next = *activities_[current_];
+            if ((round_ == 0 || next.Repeats()) && next.Ready(*this)) {
+                running_ = true;
+                activitySince_ = engine_->time();
+                Note(fmt::format("player sets out: {}", next.name()));
+                if (playsOnAfterRevival_) Tally("activities after a revival");
+                next.Begin(*this);
+                return;
+            }
+            current_ = (current_ + 1) % activities_.size();
+            if (current_ == 0) ++round_;
+        }
+        return;
+    }
+    Activity& activity = *activities_[current_];
+    const double elapsed = engine_->time() - activitySince_;
+    const Step step = activity.Tick(*this, elapsed);
+    if (step == Step::Done)
+        EndActivity("done");
+    else if (step == Step::GiveUp)
+        EndActivity("gives up");
+    else if (elapsed > activity.Limit())
+        EndActivity("runs out of time");
+}
+
+bool Session::Press(const std::string& path) {
+    engine::GameObject* o = engine_->FindObject(path);
+    if (!o || !o->activeInHierarchy()) return false;
+    auto* button = o->GetComponent<engine::Button>();
+    if (!button || !button->IsClickable()) return false;
+    ++taps_;
+    button->Click();
+    return true;
 }
 
 bool Session::Tap(const std::string& path, const std::string& why) {
@@ -270,6 +275,7 @@ void Session::WatchCurrencies() {
     DATASAVER& saver = DATASAVER::instance();
     if (const int c = saver.Coins(); c != coins_) {
         Note(fmt::format("coins {} -> {} ({:+d})", coins_, c, c - coins_));
+        storyCoins_.Attribute(*engine_, c - coins_);
         coins_ = c;
     }
     if (const int b = saver.Bounty(); b != bounty_) {
@@ -283,11 +289,17 @@ void Session::Play() {
     // A player takes a moment to react, and not always the same moment.
     nextDecision_ = engine_->realtimeSinceStartup() + random_.Range(0.4f, 1.2f);
 
+    // The rating prompt and the update dialogue sit above everything, a loading panel included.
+    if (online_.AnswerPrompts(*engine_)) return;
     // Nothing to answer while a loading panel covers the screen.
     for (const char* loading : {"Loading", "AdsManager/Loading"})
         if (engine::GameObject* panel = engine_->FindObject(loading); panel && panel->activeInHierarchy()) return;
     if (online_.Act(*engine_)) return;
 
+    if (AnswerStoryPanels(*engine_, random_, [this](const std::string& path, const std::string& why) {
+            return Tap(path, why);
+        }))
+        return;
     for (const Answer& a : kAnswers) {
         engine::GameObject* panel = engine_->FindObject(a.panel);
         if (panel && panel->activeInHierarchy() && Tap(a.button, std::string(a.panel) + " is open")) return;
@@ -310,8 +322,12 @@ void Session::Play() {
     }
     // A dead player answers the revive panel: coins when he has them, an advertisement otherwise.
     if (engine::GameObject* revive = engine_->FindObject("RevivePanel"); revive && revive->activeInHierarchy()) {
-        if (DATASAVER::instance().Coins() >= 1000) Tap("RevivePanel/ReviveForCash", "pays to get back");
-        else Tap("RevivePanel/ReviveForAd", "watches an advertisement to get back");
+        // The first time with coins when he has them, then by advertisement: both ways get tried.
+        if (Tallied("revived for coins") == 0 && DATASAVER::instance().Coins() >= 1000) {
+            if (Tap("RevivePanel/ReviveForCash", "pays to get back")) Tally("revived for coins");
+        } else if (Tap("RevivePanel/ReviveForAd", "watches an advertisement to get back")) {
+            Tally("revived by advertisement");
+        }
         return;
     }
     // Now and then the player pauses, to look at the settings.
@@ -334,10 +350,14 @@ int Session::Run() {
     }
     engine_ = std::make_unique<engine::Engine>(settings);
     InstallGameServices(*engine_);
+    // An online phone has advertisements to show, and this player watches them to the end.
+    if (options_.device.reachability != engine::NetworkReachability::NotReachable)
+        for (const char* kind : {"rewarded", "rewardedint", "interstitial", "banner"}) SetAdFill(*engine_, kind, true);
     engine_->Service<engine::Analytics>().AddListener([this](const engine::AnalyticsEvent& e) {
         ++eventCounts_[e.name];
         Note("event " + e.name);
     });
+    activities_ = CityActivities();
     engine_->AddSceneLoadedListener([this](const std::string& name) {
         scenesLoaded_.push_back(name);
         panelState_.clear();
@@ -353,6 +373,8 @@ int Session::Run() {
     online_.Prepare(*engine_, sceneOptions, options_.remoteConfig);
     scenes::RegisterScenes(*engine_, sceneOptions);
     coins_ = startCoins_ = DATASAVER::instance().Coins();
+    startCrimes_ = DATASAVER::instance().CivilianKilled();
+    startPoliceKills_ = DATASAVER::instance().PoliceKilled();
     bounty_ = DATASAVER::instance().Bounty();
     engine_->LoadSceneImmediate(scenes::kTitle);
 
@@ -365,6 +387,7 @@ int Session::Run() {
         engine_->Step(engine::Engine::kFrameTime);
         WatchPanels();
         WatchCurrencies();
+        if (storyCoins_.startLevel < 0) storyCoins_.Attribute(*engine_, 0);
         WatchSituation();
         Play();
         online_.Watch(*engine_);
@@ -383,6 +406,8 @@ int Session::Run() {
     online_.Finish(*engine_);
     // Taken before the quit, which stores the wall-clock time of the last login.
     const std::uint64_t hash = GameStateHash(*engine_);
+    // Read before quitting, while the scene still shows whether a story mission is under way.
+    const std::string story = StorySummary(*engine_, eventCounts_, panelOpens_, storyCoins_);
     engine_->Quit();
 
     out_ << "\nsummary\n";
@@ -395,7 +420,13 @@ int Session::Run() {
     out_ << "\n  events:";
     for (const auto& [name, count] : eventCounts_) out_ << fmt::format(" {}×{}", name, count);
     out_ << fmt::format("\n  coins {} -> {}, bounty {}, taps {}\n", startCoins_, coins_, bounty_, taps_);
-    out_ << fmt::format("  crimes {}, highest wanted level {}, deaths {}\n", crimes_, maxStars_, deaths_);
+    out_ << fmt::format("  crimes {}, police killed {}, highest wanted level {}, deaths {}\n",
+                        DATASAVER::instance().CivilianKilled() - startCrimes_,
+                        DATASAVER::instance().PoliceKilled() - startPoliceKills_, maxStars_, deaths_);
+    out_ << "  flows:";
+    for (const auto& [flow, count] : tallies_) out_ << fmt::format(" {}×{}", flow, count);
+    out_ << "\n";
+    out_ << story;
     const bool rewardsSound = online_.Summarize(out_);
     const bool reached = played + 1e-6 >= options_.seconds;
     if (!reached) out_ << "  the session did not reach the asked play time\n";

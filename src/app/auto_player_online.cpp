@@ -182,7 +182,7 @@ void OnlinePlay::Watch(engine::Engine& engine) {
     }
 }
 
-bool OnlinePlay::Act(engine::Engine& engine) {
+bool OnlinePlay::AnswerPrompts(engine::Engine& engine) {
     // The rating prompt: a star of the player's own choosing.
     if (Active(engine, "rateManager/rateObject/ReviewPannel")) {
         const int stars = random_.Range(1, 6);
@@ -196,6 +196,10 @@ bool OnlinePlay::Act(engine::Engine& engine) {
         }
         return tap_("VersionManager/updateDialogueBox/Later", "will update later");
     }
+    return false;
+}
+
+bool OnlinePlay::Act(engine::Engine& engine) {
     const std::string scene = engine.activeScene().name();
     if (scene == scenes::kMainMenu && Active(engine, "MenuPanel")) {
         if (menuVisitDone_)

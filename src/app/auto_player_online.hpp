@@ -44,7 +44,9 @@ public:
     /// After each frame: notes what the networks, the rewards and the downloads did; leaves and re-enters
     /// the application when it is time.
     void Watch(engine::Engine& engine);
-    /// The player's online choices; true when it tapped something.
+    /// Answers the rating prompt and the update dialogue (they cover everything else); true when it tapped.
+    bool AnswerPrompts(engine::Engine& engine);
+    /// The player's other online choices: promotion tiles, a rewarded offer; true when it tapped something.
     bool Act(engine::Engine& engine);
     /// Writes the summary lines; false when a reward request was paid twice, or paid without an earned
     /// reward or a finished substitute.

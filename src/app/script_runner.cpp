@@ -1,5 +1,8 @@
 #include "app/script_runner.hpp"
 
+#include <fmt/format.h>
+#include <glm/glm.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -443,6 +446,14 @@ void ExpectField(ScriptLine& l) {
     throw ScriptError{"'" + l[0] + "' has no field '" + l[1] + "'"};
 }
 
+void ExpectNear(ScriptLine& l) {
+    const glm::vec3 a = l.Object(l[0]).transform().position();
+    const glm::vec3 b = l.Object(l[1]).transform().position();
+    const float apart = glm::distance(a, b);
+    const double within = Number(l[2], "metres");
+    l.Check(apart <= within, l.Asked(), fmt::format("{:.2f} m apart", apart));
+}
+
 void ExpectScene(ScriptLine& l) {
     const std::string& name = l.engine.activeScene().name();
     l.Check(name == l[0], l.Asked(), name);
@@ -518,6 +529,7 @@ constexpr ScriptCommand kCommands[] = {
     {"clear events", 0, "clear events", ClearEvents},
     {"expect query", 3, "expect query OBJECT OPERATION VALUE", ExpectQuery},
     {"expect field", 3, "expect field OBJECT FIELD VALUE", ExpectField},
+    {"expect near", 3, "expect near OBJECT OTHER METRES", ExpectNear},
     {"expect scene", 1, "expect scene NAME", ExpectScene},
     {"expect adsshown", 2, "expect adsshown rewarded|rewardedint|gameplayint|mainmenuint|backup|appopen N", Online},
     {"expect consentforms", 1, "expect consentforms N", Online},

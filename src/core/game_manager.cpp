@@ -108,6 +108,7 @@ GANGCITY_DESCRIBE(GameManager, engine::Behaviour) {
     GameManager::DescribeReviveFlows(t);
     GameManager::DescribePickupFlows(t);
     GameManager::DescribeRampFlows(t);
+    GameManager::DescribeWeaponOffer(t);
 }
 
 namespace {

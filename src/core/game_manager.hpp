@@ -308,7 +308,6 @@ private:
     float vehicleTimer = 0.f;
     engine::PrefabRef AIVehicle;
     [[nodiscard]] bool TrafficTemplatesAvailable() const;
-    void CountPoliceCarInTraffic();
 
 public:
 
@@ -340,6 +339,23 @@ public:
     void SpawnPlayerForCash();
     void OffCameraFade();
     void UnEquipWeapons();
+
+    // ---- The weapon offer of the gun stands (game_manager_weapon_offer.cpp) ----
+    GO GunEquipedPanel;
+    GO ARequipedImg, ShotgunEqImg, RPGEqImg;
+    /// The accept button: the offered gun for a rewarded advertisement.
+    void EquipweaponByAd();
+    /// The grant: the offered gun (`weaponParticleid`) is equipped and the panel closes.
+    void AfterRewAd();
+    /// The decline button: the panel closes after a gated interstitial.
+    void CLosePanel();
+    void CloseEquipPanelAfterAd();
+    /// The equip button, offered instead of the advertisement when the player owns the offered gun.
+    void EquipOwnedWeapon();
+    /// Shows the offer's equip button when the offered gun is owned, else its advertisement button.
+    void ShowWeaponOfferButtons();
+    /// True when the player owns gun kind `kind` (1 to 4).
+    [[nodiscard]] static bool OwnsGunKind(int kind);
 
     // Display and audio settings.
     void ViewSetting();
@@ -373,8 +389,6 @@ public:
     std::vector<GO> Gold;
     int GoldIndex = 0;
     GO REWARDPANEL;
-    GO GunEquipedPanel;
-    GO ARequipedImg, ShotgunEqImg, RPGEqImg;
     /// The radio stations and their labels; `FmCount` is the station playing.
     std::vector<GO> Tracks;
     std::vector<GO> TracksTxt;
@@ -404,10 +418,6 @@ public:
     void AfterAdForGold();
     void PlayAdOnGoldDecline();
     void OffGoldPickPanel();
-    void EquipweaponByAd();
-    void AfterRewAd();
-    void CLosePanel();
-    void CloseEquipPanelAfterAd();
     void PlayNextRadio();
     void PlayPreviousRadio();
     void OffFM();
@@ -468,6 +478,7 @@ public:
     static void DescribeReviveFlows(engine::TypeBuilder<GameManager>& t);
     static void DescribePickupFlows(engine::TypeBuilder<GameManager>& t);
     static void DescribeRampFlows(engine::TypeBuilder<GameManager>& t);
+    static void DescribeWeaponOffer(engine::TypeBuilder<GameManager>& t);
 
 private:
     void SetFarClip(int metres);

@@ -83,7 +83,6 @@ void GameManager::DescribePickupFlows(engine::TypeBuilder<GameManager>& t) {
         .Field("GOLDRECEIVEDPANEL", &G::GOLDRECEIVEDPANEL)
         .Field("GoldIndex", &G::GoldIndex)
         .Field("REWARDPANEL", &G::REWARDPANEL)
-        .Field("GunEquipedPanel", &G::GunEquipedPanel)
         .Field("FmCount", &G::FmCount)
         .Op("OnPickCash", &G::OnPickCash)
         .Op("OnPickCash2", &G::OnPickCash2)
@@ -109,10 +108,6 @@ void GameManager::DescribePickupFlows(engine::TypeBuilder<GameManager>& t) {
         .Op("AfterAdForGold", &G::AfterAdForGold)
         .Op("PlayAdOnGoldDecline", &G::PlayAdOnGoldDecline)
         .Op("OffGoldPickPanel", &G::OffGoldPickPanel)
-        .Op("EquipweaponByAd", &G::EquipweaponByAd)
-        .Op("AfterRewAd", &G::AfterRewAd)
-        .Op("CLosePanel", &G::CLosePanel)
-        .Op("CloseEquipPanelAfterAd", &G::CloseEquipPanelAfterAd)
         .Op("PlayNextRadio", &G::PlayNextRadio)
         .Op("PlayPreviousRadio", &G::PlayPreviousRadio)
         .Op("OffFM", &G::OffFM)
@@ -311,40 +306,6 @@ void GameManager::OffGoldPickPanel() {
     SetDrag(Character, kDrivingDrag);
     if (InCar) SetDrag(CurrentVehicle, kDrivingDrag);
     SetActive(GoldPickPanel, false);
-}
-
-// ---- weapon for an advertisement ----
-
-void GameManager::EquipweaponByAd() {
-    if (admobHandler) admobHandler->ShowRewardedVideo(engine::Delegate::Bind(this, &GameManager::AfterRewAd));
-}
-
-void GameManager::AfterRewAd() {
-    struct Shown {
-        int kind;
-        const GO* marker;
-        bool ar, shotgun, rpg;
-    };
-    const std::array<Shown, 3> pictures{{{4, &RPGParticle, false, false, true},
-                                         {3, &ShotgunParticle, false, true, false},
-                                         {2, &ARParticle, true, false, false}}};
-    for (const Shown& s : pictures) {
-        if (s.kind != weaponParticleid) continue;
-        SetActive(*s.marker, false);
-        SetActive(ARequipedImg, s.ar);
-        SetActive(ShotgunEqImg, s.shotgun);
-        SetActive(RPGEqImg, s.rpg);
-    }
-    if (playerManager) playerManager->OnEquipItem(weaponParticleid);
-    SetActive(EquipPanel, false);
-    if (weaponParticleid != 1) SetActive(GunEquipedPanel, true);
-}
-
-void GameManager::CLosePanel() { GatedInterstitial(&GameManager::CloseEquipPanelAfterAd, false, true); }
-
-void GameManager::CloseEquipPanelAfterAd() {
-    SetActive(EquipPanel, false);
-    OtherPanelactive = false;
 }
 
 // ---- radio ----

@@ -15,6 +15,7 @@
 #include "platform/reflect.hpp"
 #include "platform/render.hpp"
 #include "vehicles/reflected_parts.hpp"
+#include "vehicles/traffic_count.hpp"
 
 namespace game {
 
@@ -265,18 +266,18 @@ void GameManager::InstantiateVehicle(GO Node) {
     }
     engine::RaycastHit hit;
     if (!engine::Physics::Raycast(at, {0.f, -1.f, 0.f}, hit)) return;
-    CountPoliceCarInTraffic();
     if (engine::GameObject* car = engine::Instantiate(AIVehicle, hit.point + glm::vec3(0.f, kPoliceCarLift, 0.f),
-                                                      glm::quat(1.f, 0.f, 0.f, 0.f)))
+                                                      glm::quat(1.f, 0.f, 0.f, 0.f))) {
+        // Police cars count among the traffic manager's live vehicles, and leave the count with the car.
+        TrafficCount::Count(*car, true);
         spawnedPoliceObjects.push_back(car);
+    }
 }
 
-// The traffic manager's templates are not readable from here; a scene without traffic still gets its
-// police cars.
-bool GameManager::TrafficTemplatesAvailable() const { return true; }
-
-void GameManager::CountPoliceCarInTraffic() {
-    reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", 1);
+bool GameManager::TrafficTemplatesAvailable() const {
+    const std::optional<engine::Value> templates = reflected::Get(reflected::InScene("TrafficManager"), "TrafficMould");
+    const std::optional<int> count = templates ? engine::AsInt(*templates) : std::nullopt;
+    return count && *count > 0;
 }
 
 // ---- distance check and clearing ----
@@ -319,7 +320,10 @@ void GameManager::DisappearPolice() {
 
 void GameManager::DestroyAllPoliceMoulds() {
     for (const GO& police : spawnedPoliceObjects)
-        if (police) engine::Destroy(police.get());
+        if (police) {
+            TrafficCount::Uncount(*police);
+            engine::Destroy(police.get());
+        }
     spawnedPoliceObjects.clear();
 }
 

@@ -136,11 +136,6 @@ void Respawn(GameManager& gm, bool forCash) {
     gm.Invoke(&GameManager::OffCameraFade, kFadeSeconds);
 }
 
-void DropMissionOnDeath() {
-    // Resetting the dropped mission is the mission director's; the controller notes the death.
-    engine::Log::Info("GameManager: the player died during a mission countdown");
-}
-
 }  // namespace
 
 void GameManager::DescribeReviveFlows(engine::TypeBuilder<GameManager>& t) {
@@ -170,8 +165,8 @@ void GameManager::DescribeReviveFlows(engine::TypeBuilder<GameManager>& t) {
 }
 
 void GameManager::ONFallInWater() {
-    if (const CallMissionhandler* director = CallMissionhandler::instance.get(); director && director->StartMisTimer)
-        DropMissionOnDeath();
+    if (CallMissionhandler* director = CallMissionhandler::instance.get(); director && director->StartMisTimer)
+        director->OnPlayerdeathReset();
     SetActive(HUDCanvas, false);
     SetActive(BallThrowBtn, false);
     EndRampLevelOnDeath();

@@ -63,6 +63,7 @@ void CollectGunFromGarage::OnTriggerEnter(engine::Collider& other) {
         SetActive(gm->EquipPanel, false);
         gm->OtherPanelactive = false;
     }
+    if (gm->EquipPanel && gm->EquipPanel->activeInHierarchy()) gm->ShowWeaponOfferButtons();
     onetime = true;
     Invoke(&CollectGunFromGarage::offOnetime, 3.f);
 }

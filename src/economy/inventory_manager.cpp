@@ -29,7 +29,8 @@ GANGCITY_DESCRIBE(InventoryManager, engine::Behaviour) {
         .Op("CheckGunIfPurchasedByAd", &I::CheckGunIfPurchasedByAd)
         .Op("Offinvntry", &I::Offinvntry)
         .Op("AfterAdUnlockGun", &I::AfterAdUnlockGun)
-        .Op("RefreshBuyButtons", &I::RefreshBuyButtons);
+        .Op("RefreshBuyButtons", &I::RefreshBuyButtons)
+        .Op("ForgetChoice", &I::ForgetChoice);
 }
 
 namespace {

@@ -47,6 +47,8 @@ class InventoryManager : public engine::Behaviour {
     void AfterAdUnlockGun();
     /// Hides the unlock button of every owned gun.
     void RefreshBuyButtons();
+    /// The fists replaced the gun: `recentWeaponId` goes back to 0, so the next gun chosen is equipped.
+    void ForgetChoice() { recentWeaponId = 0; }
 
 private:
     /// Closes the weapon wheel through the in-play panels (`OnOffManagerScript`), after a gated interstitial

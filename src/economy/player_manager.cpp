@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "economy/datasaver.hpp"
+#include "economy/inventory_manager.hpp"
 #include "economy/keys.hpp"
 #include "platform/clock.hpp"
 #include "platform/engine.hpp"
@@ -25,6 +26,7 @@ GANGCITY_DESCRIBE(PlayerManager, engine::Behaviour) {
         .Field("mybuilding", &P::mybuilding)
         .Field("maprender", &P::maprender)
         .Field("Pm", &P::Pm)
+        .Field("Inventory", &P::Inventory)
         .Op("OnEquipItem", &P::OnEquipItem)
         .Op("OnEquipPunch", &P::OnEquipPunch)
         .Op("delsy", &P::delsy)
@@ -129,11 +131,14 @@ void PlayerManager::OnEquipPunch() {
     items->UnequipCurrentItem(0, true);
     items->AddItemToSlot(*Melee, 0, 0, false, false);
     items->EquipItemToCurrentSlot(*Melee, 0, true);
+    // With the fists in hand, choosing the gun of before in the inventory is a new choice again.
+    if (Inventory) Inventory->ForgetChoice();
 }
 
 void PlayerManager::delsy() {
     Store().SetInt(keys::kSelectedWeapon, 0);
     if (itemManager && Melee) itemManager->EquipItemToCurrentSlot(*Melee, 0, true);
+    if (Inventory) Inventory->ForgetChoice();
 }
 
 void PlayerManager::UseAmmo(int rounds) {

@@ -10,6 +10,8 @@
 
 namespace game {
 
+class InventoryManager;
+
 /// The player's weapons on top of the character template: which of the five weapons the character holds
 /// (fists and four guns, by gun kind: 0 fists, 1 pistol, 2 assault rifle, 3 shotgun, 4 rocket launcher),
 /// put into the template's item slots; the per-shot ammunition accounting against the stored extra
@@ -30,6 +32,8 @@ class PlayerManager : public engine::Behaviour {
     engine::Ref<engine::Minimap> maprender;
     /// The object that carries the character's lock-on aiming.
     engine::Ref<PlayerManager> Pm;
+    /// The in-play weapon inventory, told whenever the fists replace a gun (optional).
+    engine::Ref<InventoryManager> Inventory;
 
     void Awake() override;
     void OnEnable() override;

@@ -67,6 +67,11 @@ struct IsRef : std::false_type {};
 template <typename T>
 struct IsRef<Ref<T>> : std::true_type {};
 
+template <typename T>
+struct IsVector : std::false_type {};
+template <typename T, typename A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
 template <typename F>
 Value ToValue(const F& f) {
     if constexpr (std::is_same_v<F, bool>) {
@@ -81,6 +86,9 @@ Value ToValue(const F& f) {
         return f;
     } else if constexpr (std::is_convertible_v<F, std::string>) {
         return std::string(f);
+    } else if constexpr (IsVector<F>::value) {
+        // A list reads as how many entries it holds; it cannot be written by name.
+        return static_cast<int>(f.size());
     } else if constexpr (IsRef<F>::value) {
         auto* target = f.get();
         if (!target) return std::string("null");

@@ -2,15 +2,20 @@
 
 #include <glm/glm.hpp>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
 class GameObject;
-}
+struct Prefab;
+}  // namespace engine
 
 namespace game {
 class GameManager;
+class TankManager;
+class VechicleManager;
 struct CityData;
 }  // namespace game
 
@@ -38,6 +43,20 @@ void BuildGameplayCity(GameplayContext& ctx);
 void BuildGameplayVehicles(GameplayContext& ctx);
 /// The police: officer and police car templates, star images, traffic nodes for police cars.
 void BuildGameplayPolice(GameplayContext& ctx);
+/// Makes `root` a drivable city car of `model` ("Sedan", "Van", "SportsCar", ...) on the car physics
+/// component, with its handler, health, wreck, exit point and mission parts.
+VechicleManager& BuildCityCar(engine::GameObject& root, std::string_view model,
+                              const std::shared_ptr<const engine::Prefab>& wreck);
+/// Makes `root` a tank of the tank component with its handler; `exitPoint` is where a water exit puts
+/// the character (a point beside the tank when null).
+TankManager& BuildTankVehicle(engine::GameObject& root, GameManager& gm, engine::GameObject* exitPoint = nullptr);
+/// What every drivable car carries for the missions: the trigger handler marked `Vehicle` and the
+/// speed-objective step.
+void AddMissionParts(engine::GameObject& car);
+/// The story missions: the director and its panels, the 17 levels, the gangster templates, the car to
+/// steal, the roaming gangs and their reward.
+void BuildGameplayMissions(GameplayContext& ctx);
+
 /// Death and revival: fail and revive panels, water volumes, hospital points; weapons and pickups.
 void BuildGameplayRevive(GameplayContext& ctx);
 /// The money flows: currency displays, pickups, gold bars, reward and fuel panels, radio, NOS button,

@@ -166,16 +166,6 @@ void BuildRewardPanels(GameManager& gm) {
     SelfHiding(reward, 2.f);
     gm.REWARDPANEL = &reward;
 
-    GameObject& equip = gm.EquipPanel ? *gm.EquipPanel : Panel("EquipPanel");
-    gm.EquipPanel = &equip;
-    ButtonFor("EquipweaponByAd", &equip, &gm, &GameManager::EquipweaponByAd);
-    ButtonFor("CLosePanel", &equip, &gm, &GameManager::CLosePanel);
-    GameObject& equipped = Panel("GunEquipedPanel");
-    gm.GunEquipedPanel = &equipped;
-    gm.ARequipedImg = &Object("ARequipedImg", &equipped, false);
-    gm.ShotgunEqImg = &Object("ShotgunEqImg", &equipped, false);
-    gm.RPGEqImg = &Object("RPGEqImg", &equipped, false);
-    HideThenButton("CLosePanel", equipped, gm, &GameManager::CLosePanel);
 }
 
 void BuildSpeedAndRampPanels(GameManager& gm) {

@@ -62,6 +62,11 @@ engine::PrefabRef OfficerTemplate(const std::string& name, const OfficerKit& kit
     prefab->name = name;
     prefab->build = [kit](GameObject& root) {
         root.tag = "Police";
+        // The character's body: cars hit it, the tank crushes it, trigger volumes see it.
+        auto& body = root.AddComponent<engine::CapsuleCollider>();
+        body.center = {0.f, 0.9f, 0.f};
+        body.radius = 0.4f;
+        body.height = 1.8f;
         auto& ai = root.AddComponent<engine::AICharacter>();
         ai.kind = kit.kind;
         ai.faction = engine::AIFaction::Police;
@@ -153,6 +158,7 @@ engine::PrefabRef PoliceCarTemplate(engine::PrefabRef firstOfficer, engine::Pref
         handler.Smoke->SetActive(false);
         health.onDead.Add(engine::Delegate::Bind(&handler, &VechicleManager::Dead));
         health.onDamaged.Add(engine::Delegate::Bind(&handler, &VechicleManager::HealthCheckForSmoke));
+        AddMissionParts(root);
         auto& driver = root.AddComponent<PoliceCarDriver>();
         driver.navigationMode = engine::CarAINavigationMode::FollowTarget;
         driver.stopFollowDistance = 15.f;

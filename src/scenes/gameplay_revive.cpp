@@ -182,6 +182,12 @@ void BuildPlayerWeapons(GameManager& gm) {
 
     if (auto* controller = character->GetComponent<engine::ThirdPersonController>())
         controller->onDead.Add(engine::Delegate::Bind(&gm, &GameManager::ONFallInWater));
+
+    // The combat button: the gun in hand fires once, or the fists strike.
+    if (gm.CombatBtns)
+        ButtonWith("Fire", gm.CombatBtns.get(), [held = engine::Ref<engine::ItemManager>(items)] {
+            if (held) held->Attack();
+        });
 }
 
 /// The in-play weapon inventory: a choice per gun kind, the fists, an unlock offer per gun position.
@@ -197,6 +203,7 @@ void BuildInventory(GameManager& gm) {
     auto& inventory = wheel.AddComponent<InventoryManager>();
     inventory.InventoryBtn = &opener;
     inventory.Pm = gm.playerManager;
+    if (gm.playerManager) gm.playerManager->Inventory = &inventory;
     engine::Ref<InventoryManager> inv(&inventory);
 
     for (std::size_t kind = 0; kind < kGuns.size(); ++kind)
@@ -230,6 +237,30 @@ void BuildInventory(GameManager& gm) {
     inventory.RewardPanel = &reward;
 }
 
+/// The weapon-offer panel's ways out: equip an owned gun, unlock it for an advertisement, or close; and
+/// the notice that a gun was equipped, with its own close button.
+void BuildWeaponOfferButtons(GameManager& gm) {
+    engine::GameObject* offer = gm.EquipPanel.get();
+    if (!offer) return;
+    ButtonFor("EquipOwnedWeapon", offer, &gm, &GameManager::EquipOwnedWeapon).gameObject().SetActive(false);
+    ButtonFor("EquipweaponByAd", offer, &gm, &GameManager::EquipweaponByAd);
+    ButtonFor("CLosePanel", offer, &gm, &GameManager::CLosePanel);
+    if (!gm.GunEquipedPanel) {
+        engine::GameObject& notice = Panel("GunEquipedPanel");
+        gm.GunEquipedPanel = &notice;
+        gm.ARequipedImg = &Object("ARequipedImg", &notice, false);
+        gm.ShotgunEqImg = &Object("ShotgunEqImg", &notice, false);
+        gm.RPGEqImg = &Object("RPGEqImg", &notice, false);
+        // Closing the notice hides it, then closes the offer behind it.
+        engine::Ref<GameManager> owner(&gm);
+        engine::Ref<engine::GameObject> self(&notice);
+        ButtonWith("CLosePanel", &notice, [owner, self] {
+            if (self) self->SetActive(false);
+            if (owner) owner->CLosePanel();
+        });
+    }
+}
+
 /// The controller's weapon-offer panel and the gun stands that open it.
 void BuildGunStands(GameplayContext& ctx) {
     GameManager& gm = ctx.gm;
@@ -240,6 +271,7 @@ void BuildGunStands(GameplayContext& ctx) {
         gm.ShotgunImage = &Object("ShotgunImage", &offer, false);
         gm.RPGImage = &Object("RPGImage", &offer, false);
     }
+    BuildWeaponOfferButtons(gm);
     const CityPoint* garage = ctx.city ? ctx.city->FindPoint("Garage") : nullptr;
     const glm::vec3 origin = garage ? garage->position + glm::vec3(-12.f, 0.f, -6.f) : kFallbackStands;
     struct Stand {

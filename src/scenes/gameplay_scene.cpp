@@ -227,6 +227,7 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildGameplayPolice(ctx);
     BuildGameplayRevive(ctx);
     BuildGameplayPickups(ctx);
+    BuildGameplayMissions(ctx);
 }
 
 }  // namespace game::scenes

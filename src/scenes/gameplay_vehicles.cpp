@@ -31,12 +31,14 @@
 #include "scenes/gameplay_parts.hpp"
 #include "scenes/scene_parts.hpp"
 #include "scenes/wreck_templates.hpp"
+#include "missions/triggershandler.hpp"
 #include "vehicles/boat_manager.hpp"
 #include "vehicles/heli_manager.hpp"
 #include "vehicles/motor_bike_handler.hpp"
 #include "vehicles/tank_manager.hpp"
 #include "vehicles/vechicle_manager.hpp"
 #include "vehicles/vehicle_common.hpp"
+#include "vehicles/vehicle_entry.hpp"
 
 namespace game::scenes {
 
@@ -181,6 +183,7 @@ VechicleManager& BuildCar(GameObject& root, const CarLook& look, const engine::P
     health.onDead.Add(engine::Delegate::Bind(&handler, &VechicleManager::Dead));
     health.onDamaged.Add(engine::Delegate::Bind(&handler, &VechicleManager::HealthCheckForSmoke));
     AddCarPickupParts(root, renderer.gameObject(), look.size);
+    AddMissionParts(root);
     return handler;
 }
 
@@ -407,19 +410,9 @@ void BuildHelicopters(GameplayContext& ctx) {
         if (v.kind == "heli") BuildHelicopter(ObjectAtPath(v.name, v.position, v.yaw), wreck);
 }
 
-/// The tank: hull and turret of the tank component, kinematic while parked, with a body tagged "Tank";
-/// its start point `tnkPstn` and the exit point of a water exit beside it.
-void BuildTank(GameplayContext& ctx) {
-    GameManager& gm = ctx.gm;
-    const CityVehicle* v = ctx.city ? ctx.city->FindVehicle("Tank") : nullptr;
-    const glm::vec3 at = v ? v->position : kFallbackTank;
-    const float yaw = v ? v->yaw : 0.f;
-    const CityPoint* start = ctx.city ? ctx.city->FindPoint("tnkPstn") : nullptr;
-    gm.tnkPstn = &PlacedObject("tnkPstn", nullptr, start ? start->position : at, start ? start->yaw : yaw);
-    GameObject& exitPoint =
-        PlacedObject("ExitPstn", nullptr, gm.tnkPstn->transform().TransformPoint({-4.f, 0.f, 0.f}), yaw);
+}  // namespace
 
-    GameObject& root = PlacedObject("Tank", nullptr, at, yaw);
+TankManager& BuildTankVehicle(GameObject& root, GameManager& gm, GameObject* exitPoint) {
     vehicle::SetLayers(&root, nullptr, layers::kTriggers, layers::kVehicle, "Vehicle");
     auto& body = root.AddComponent<engine::Rigidbody>();
     body.mass = 20000.f;
@@ -444,12 +437,35 @@ void BuildTank(GameplayContext& ctx) {
     auto& handler = root.AddComponent<TankManager>();
     handler.Parent = &root;
     handler.myBody = &hull;
-    handler.ExitPstn = &exitPoint;
+    handler.ExitPstn = exitPoint ? exitPoint : &Child("ExitPstn", root, {-4.f, 0.f, 0.f});
     if (gm.ZYTCanvas)
         if (engine::Transform* stick = gm.ZYTCanvas->transform().Find("TankJoystick")) {
             handler.Joystick = &stick->gameObject();
             tracks.joystick = stick->gameObject().GetComponent<engine::TouchJoystick>();
         }
+    return handler;
+}
+
+VechicleManager& BuildCityCar(GameObject& root, std::string_view model, const engine::PrefabRef& wreck) {
+    return BuildCar(root, LookOf("car", model), wreck);
+}
+
+namespace {
+
+/// The tank: hull and turret of the tank component, kinematic while parked, with a body tagged "Tank";
+/// its start point `tnkPstn` and the exit point of a water exit beside it.
+void BuildTank(GameplayContext& ctx) {
+    GameManager& gm = ctx.gm;
+    const CityVehicle* v = ctx.city ? ctx.city->FindVehicle("Tank") : nullptr;
+    const glm::vec3 at = v ? v->position : kFallbackTank;
+    const float yaw = v ? v->yaw : 0.f;
+    const CityPoint* start = ctx.city ? ctx.city->FindPoint("tnkPstn") : nullptr;
+    gm.tnkPstn = &PlacedObject("tnkPstn", nullptr, start ? start->position : at, start ? start->yaw : yaw);
+    GameObject& exitPoint =
+        PlacedObject("ExitPstn", nullptr, gm.tnkPstn->transform().TransformPoint({-4.f, 0.f, 0.f}), yaw);
+
+    GameObject& root = PlacedObject("Tank", nullptr, at, yaw);
+    BuildTankVehicle(root, gm, &exitPoint);
     gm.Tank = &root;
 }
 
@@ -468,6 +484,8 @@ void BuildBoat(GameObject& root, GameManager& gm) {
     boat.backwardButton = UiControl(gm.BoatUi, "BoatBackward");
     boat.leftButton = UiControl(gm.BoatUi, "BoatLeft");
     boat.rightButton = UiControl(gm.BoatUi, "BoatRight");
+    // A moored boat ignores the boat controls until the player takes its helm.
+    boat.canControl = false;
     Minimap(root, "boat");
     auto& handler = root.AddComponent<BoatManager>();
     handler.BoatDriver = &Child("BoatDriver", root, {0.f, 0.8f, -1.f}, false);
@@ -515,9 +533,18 @@ void BuildBoatTrip(GameplayContext& ctx) {
     GameObject* fence = IslandFence(*ctx.city);
     if (GameObject* pick = volume("Tutorial/PickBoat")) {
         auto& trigger = pick->AddComponent<PickBoat>();
-        GameObject& next = Child("Next", *pick, glm::vec3(0.f), false);
+        // The dialogue stands apart from the trigger, which retires itself as soon as it is entered; its
+        // "next" button is the player's answer and puts both away.
+        GameObject& dialogue = Object("PickBoatDialogue");
+        GameObject& next = Child("Next", dialogue, glm::vec3(0.f), false);
+        GameObject& text = Child("Dalogue", dialogue, glm::vec3(0.f), false);
+        next.AddComponent<engine::Button>().onClick.AddSceneBinding(
+            [n = engine::Ref<GameObject>(&next), d = engine::Ref<GameObject>(&text)] {
+                if (n) n->SetActive(false);
+                if (d) d->SetActive(false);
+            });
         trigger.Next = &next;
-        trigger.Dalogue = &Child("Dalogue", *pick, glm::vec3(0.f), false);
+        trigger.Dalogue = &text;
         trigger.entercarboundary = &Child("entercarboundary", *pick);
     }
     if (GameObject* landing = volume(ctx.city->island.landing)) {
@@ -619,6 +646,8 @@ void BuildGameplayVehicles(GameplayContext& ctx) {
     BuildBoatTrip(ctx);
     BuildVehicleOffers(ctx, wreck);
     BuildRewardBasedVehicle(ctx, wreck);
+    if (gm.EnterCarBtn) gm.EnterCarBtn->AddComponent<VehicleEntryButton>();
+    if (gm.TankEnterBtn) gm.TankEnterBtn->AddComponent<VehicleEntryButton>().tanks = true;
 }
 
 }  // namespace game::scenes

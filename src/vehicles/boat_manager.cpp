@@ -5,6 +5,7 @@
 #include "core/game_manager.hpp"
 #include "economy/keys.hpp"
 #include "platform/engine.hpp"
+#include "platform/kit/vehicles/boat_controller.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/store/prefs_store.hpp"
 #include "services/log_event.hpp"
@@ -40,10 +41,17 @@ void BoatManager::EnterBoat() {
     GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
     vehicle::MinimapToVehicle(gameObject());
+    // Every boat reads the one set of boat controls; only the one being steered may answer them.
+    SetSteered(true);
     gm->EnterBoat(&gameObject());
 }
 
+void BoatManager::SetSteered(bool steered) {
+    if (auto* boat = gameObject().GetComponent<engine::BoatController>()) boat->canControl = steered;
+}
+
 void BoatManager::ExitBoat() {
+    SetSteered(false);
     vehicle::MinimapToCharacter(gameObject());
     vehicle::PlaceCharacter(ExitPositon.get());
 }

@@ -20,6 +20,8 @@ class BoatManager : public engine::Behaviour {
 
     void EnterBoat();
     void ExitBoat();
+    /// Lets the boat answer the shared boat controls (while steered) or not.
+    void SetSteered(bool steered);
 };
 
 /// Tutorial: the boat is reached; shows the next step and its dialogue.

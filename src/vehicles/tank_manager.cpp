@@ -61,6 +61,8 @@ void TankManager::EnterAfterAd() {
     gm->EnterTank(&gameObject());
     vehicle::MinimapToVehicle(gameObject());
     gm->InTank = true;
+    // Every trip may end in the water again: the next water exit must place the character once more.
+    OneTime = false;
     if (gm->ZYTCam)
         if (auto* camera = gm->ZYTCam->GetComponent<engine::TankCamera>()) camera->SetTarget(&gameObject());
     ChangeLayer();
@@ -86,11 +88,7 @@ void TankManager::ExitTank() {
 }
 
 void TankManager::OnEnterWaterExit() {
-    if (!OneTime)
-        OnOut();
-    else
-        // The character is not put at the exit point again, but the player is on foot all the same.
-        LeaveTank();
+    if (!OneTime) OnOut();
     Invoke(&TankManager::OffTank, kResetDelay);
 }
 

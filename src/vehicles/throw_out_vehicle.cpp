@@ -6,6 +6,7 @@
 #include "missions/call_mission_handler.hpp"
 #include "platform/engine.hpp"
 #include "vehicles/reflected_parts.hpp"
+#include "vehicles/traffic_count.hpp"
 
 namespace game {
 
@@ -52,23 +53,28 @@ void ThrowOutVehicle::Update() {
     CountRemoved();
 }
 
-void ThrowOutVehicle::CountRemoved() {
-    engine::Behaviour* manager = reflected::InScene("TrafficManager");
-    if (human) reflected::AddToCounter(manager, "HumansActive", -1);
-    if (vehicle) reflected::AddToCounter(manager, "VehiclesActive", -1);
+void ThrowOutVehicle::Awake() {
+    // The traffic spawner counts every car and pedestrian it creates, each of which carries one of these;
+    // the parked vehicles of an area were never counted.
+    if (!EnvVehicle && (human || vehicle)) TrafficCount::MarkCounted(Root(), vehicle);
 }
+
+engine::GameObject& ThrowOutVehicle::Root() { return myRoot ? *myRoot : gameObject(); }
+
+void ThrowOutVehicle::CountRemoved() { TrafficCount::Uncount(Root()); }
 
 void ThrowOutVehicle::DestroyOnly() { Invoke(&ThrowOutVehicle::DestroyAfterSomeTime, kRemoveDelay); }
 
 void ThrowOutVehicle::DestroyAi() {
-    if (human) reflected::AddToCounter(reflected::InScene("TrafficManager"), "HumansActive", -1);
+    // A person killed twice leaves the count once.
+    if (human) CountRemoved();
     Invoke(&ThrowOutVehicle::DestroyAfterSomeTime, kRemoveDelay);
     GameManager* gm = GameManager::Instance.get();
     if (gm && gm->CashPartcle)
         engine::Instantiate(gm->CashPartcle, transform().position() + glm::vec3(0.f, kCashDropLift, 0.f),
                             glm::quat(1.f, 0.f, 0.f, 0.f));
     CallMissionhandler* director = CallMissionhandler::instance.get();
-    if (director && director->CivilianKillMis) reflected::Call(director, "CivKiled");
+    if (director && director->CivilianKillMis) director->CivKiled();
     if (!CallMissionhandler::IsPlayingMission() && gm) gm->RegisterKill();
 }
 

@@ -24,6 +24,7 @@ class ThrowOutVehicle : public engine::Behaviour {
     /// Never removed by distance.
     bool EnvVehicle = false;
 
+    void Awake() override;
     void Update() override;
     void DestroyOnly();
     void DestroyAi();
@@ -34,6 +35,8 @@ private:
     /// traffic manager.
     [[nodiscard]] engine::GameObject* Player();
     void CountRemoved();
+    /// The object removed with this one (`myRoot`, or its own object when unset).
+    engine::GameObject& Root();
 
     GO player_;
     bool lookedUp_ = false;

@@ -16,6 +16,7 @@
 #include "services/admob_handler.hpp"
 #include "services/ads_timer_manger.hpp"
 #include "vehicles/reflected_parts.hpp"
+#include "vehicles/traffic_count.hpp"
 
 namespace game {
 
@@ -35,8 +36,6 @@ constexpr float kSmokeHealth = 250.f;
 constexpr float kDeathDelay = 0.1f;
 
 void SetActive(const engine::Ref<engine::GameObject>& object, bool active) { vehicle::SetActive(object.get(), active); }
-
-engine::Behaviour* Director() { return CallMissionhandler::instance.get(); }
 
 }  // namespace
 
@@ -204,7 +203,8 @@ void VechicleManager::EnterAfterAd() {
     }
     SetActive(hudElemant, false);
     SetActive(gm->Dog, false);
-    if (IsMissionCar()) vehicle::SetActive(reflected::Referenced(Director(), "Lvl4EndP"), true);
+    if (CallMissionhandler* director = CallMissionhandler::instance.get(); director && IsMissionCar())
+        SetActive(director->Lvl4EndP, true);
     PlayerIn = true;
     engine::Rigidbody* body = Body();
     if (body) body->SetMass(BodyMass);
@@ -354,7 +354,7 @@ void VechicleManager::OnEnterWaterExit() {
     vehicle::MinimapToCharacter(gameObject());
     vehicle::PlaceCharacter(PlayerOutPosition.get());
     engine::Destroy(&gameObject(), kSinkDelay);
-    reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", -1);
+    TrafficCount::Uncount(gameObject());
     SetActive(HitDamageObject, false);
 }
 
@@ -365,13 +365,14 @@ void VechicleManager::HealthCheckForSmoke() {
 }
 
 void VechicleManager::Dead() {
-    const bool missionCar = Director() && IsMissionCar() && CallMissionhandler::IsPlayingMission();
+    CallMissionhandler* director = CallMissionhandler::instance.get();
+    const bool missionCar = director && IsMissionCar() && director->PlayingMis;
     if (PlayerIn) {
         DeathCar();
-        if (missionCar) reflected::Call(Director(), "kIlledinMisCar");
+        if (missionCar) director->kIlledinMisCar();
     } else {
         OFFBody();
-        if (missionCar) reflected::Call(Director(), "OnMisENd");
+        if (missionCar) director->OnMisENd();
     }
 }
 
@@ -388,12 +389,12 @@ void VechicleManager::OFFBody() {
     if (Parent) engine::Destroy(Parent.get());
     if (DestroyedBody && myBody)
         engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
-    reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", -1);
+    TrafficCount::Uncount(gameObject());
     GameManager* gm = GameManager::Instance.get();
     if (PoliceCar && gm) gm->onRemove(&gameObject());
-    const CallMissionhandler* director = CallMissionhandler::instance.get();
+    CallMissionhandler* director = CallMissionhandler::instance.get();
     if (director && director->VehicleDesMis)
-        reflected::Call(Director(), "VehDes");
+        director->VehDes();
     else if (!CallMissionhandler::IsPlayingMission() && gm)
         gm->RegisterKill();
 }

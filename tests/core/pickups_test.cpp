@@ -147,6 +147,7 @@ TEST_F(Pickups, CoinSumsStopAtTheLargestBalanceAndChargesAtZero) {
 
 TEST_F(Pickups, TheCarToStealCompletesItsMissionAtTheDeliveryPointWhoeverDrives) {
     auto& director = engine::GameObject::Create("CallMissionhandler").AddComponent<game::CallMissionhandler>();
+    director.PlayingMis = true;
     director.StartMisTimer = true;
     engine::GameObject& delivery = engine::GameObject::Create("Lvl4EndP");
     delivery.tag = "Lvl4End";

@@ -30,6 +30,19 @@ class Node : public engine::Behaviour {
 };
 GANGCITY_DESCRIBE(Node, engine::Behaviour) {}
 
+// Stands in for the city traffic's manager: its template list and its live counts, by name.
+class TrafficManager : public engine::Behaviour {
+    GANGCITY_TYPE(TrafficManager)
+    std::vector<engine::PrefabRef> TrafficMould;
+    int VehiclesActive = 0;
+    int HumansActive = 0;
+};
+GANGCITY_DESCRIBE(TrafficManager, engine::Behaviour) {
+    t.Field("TrafficMould", &TrafficManager::TrafficMould)
+        .Field("VehiclesActive", &TrafficManager::VehiclesActive)
+        .Field("HumansActive", &TrafficManager::HumansActive);
+}
+
 class Police : public CityFixture {
 protected:
     void SetUp() override {
@@ -318,7 +331,10 @@ protected:
         engine::GameObject* rig = gm->CharacterCamMain.get();
         rig->transform().SetPositionAndRotation(PlayerAt() + glm::vec3(0.f, 2.f, 0.f), glm::quat(1.f, 0.f, 0.f, 0.f));
         ASSERT_NE(engine::Camera::main(), nullptr);
+        traffic = &engine::GameObject::Create("TrafficManager").AddComponent<TrafficManager>();
+        traffic->TrafficMould.push_back(gm->PoliceCarMoold);
     }
+    TrafficManager* traffic = nullptr;
     engine::GameObject& MakeNode(const std::string& name, glm::vec3 offset) {
         engine::GameObject& o = engine::GameObject::Create(name);
         o.transform().SetPosition(PlayerAt() + offset + glm::vec3(0.f, 1.f, 0.f));
@@ -375,6 +391,58 @@ TEST_F(PoliceCars, CarsComeFromUnseenNodesBetweenFiftyAndEightyMetresUpToThree) 
         engine::RaycastHit hit;
         ASSERT_TRUE(engine::Physics::Raycast(at + glm::vec3(0.f, 5.f, 0.f), {0.f, -1.f, 0.f}, hit));
     }
+}
+
+TEST_F(PoliceCars, TheSpawnerUsesANodeOnlyWhileTheTrafficHasTemplates) {
+    MakeNode("Behind", {0.f, 0.f, -65.f});
+    traffic->TrafficMould.clear();
+    gm->createPoliceVehicles = true;
+    Advance(1.0);
+    EXPECT_TRUE(CarPositions().empty()) << "no traffic templates, no police car";
+    engine::Destroy(&traffic->gameObject());
+    Advance(1.0);
+    EXPECT_TRUE(CarPositions().empty()) << "no traffic manager, no police car";
+    auto& another = engine::GameObject::Create("OtherTraffic").AddComponent<TrafficManager>();
+    another.TrafficMould.push_back(gm->PoliceCarMoold);
+    Advance(1.0);
+    EXPECT_EQ(CarPositions().size(), 1u);
+    EXPECT_EQ(another.VehiclesActive, 1) << "a police car counts among the live vehicles";
+}
+
+TEST_F(PoliceCars, PoliceCarsLeaveTheVehicleCountOnceWhenWreckedOrClearedAndNeverBelowZero) {
+    MakeNode("Behind", {0.f, 0.f, -65.f});
+    MakeNode("Left", {-65.f, 0.f, -5.f});
+    MakeNode("Right", {65.f, 0.f, -5.f});
+    gm->createPoliceVehicles = true;
+    Advance(5.0);
+    ASSERT_EQ(CarPositions().size(), 3u);
+    EXPECT_EQ(traffic->VehiclesActive, 3);
+
+    // A wrecked police car leaves the count once, however often its wreck is reported.
+    engine::GameObject* wrecked = nullptr;
+    for (const auto& o : gm->PoliceObjects())
+        if (o && o->name == "PoliceCarMoold(Clone)") wrecked = o.get();
+    ASSERT_NE(wrecked, nullptr);
+    auto* handler = wrecked->GetComponent<game::VechicleManager>();
+    handler->OFFBody();
+    handler->OFFBody();
+    EXPECT_EQ(traffic->VehiclesActive, 2);
+    engine->Frames(1);
+
+    // The clear-up takes off the two left, and nothing for the officers it destroys with them.
+    traffic->HumansActive = 4;
+    gm->RegisterKill();
+    ASSERT_GT(gm->PoliceCount(), 2);
+    gm->RemoveAllPolice();
+    EXPECT_EQ(traffic->VehiclesActive, 0);
+    EXPECT_EQ(traffic->HumansActive, 4);
+    engine->Frames(1);
+
+    // A car that was never counted takes nothing off, so the count cannot fall below zero.
+    gm->DestroyAllPoliceMoulds();
+    handler = engine->FindObject("PlayerCar")->GetComponent<game::VechicleManager>();
+    handler->OFFBody();
+    EXPECT_EQ(traffic->VehiclesActive, 0);
 }
 
 TEST_F(PoliceCars, TheSpawnerPausesBetweenCars) {

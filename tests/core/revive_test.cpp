@@ -11,6 +11,7 @@
 #include "platform/kit/character/item_manager.hpp"
 #include "platform/kit/online/ad_simulation.hpp"
 #include "platform/kit/online/analytics.hpp"
+#include "platform/log.hpp"
 #include "platform/ui.hpp"
 #include "services/ads_timer_manger.hpp"
 
@@ -127,6 +128,20 @@ TEST_F(Revive, PressingTheCashButtonAgainDuringTheFadeChargesOnlyOnce) {
     Gm().OnReviveAfterDeath(true);
     Advance(6);
     EXPECT_EQ(Coins(), 4000);
+}
+
+TEST_F(Revive, TheBalanceIsTestedAgainWhenTheCoinsAreTakenAndNeverGoesBelowZero) {
+    LoadScene("GangsterGamePlay");
+    SetCoins(1200);
+    DieAndWaitForRevivePanel();
+    Tap("RevivePanel/ReviveForCash");
+    // The coins are spent elsewhere during the fade, before the revive takes its 1000.
+    SetCoins(300);
+    engine::LogCapture log;
+    Advance(2.5);
+    EXPECT_EQ(Coins(), 0);
+    EXPECT_TRUE(Gm().Character->activeSelf()) << "the revive under way is not taken back";
+    EXPECT_EQ(log.ErrorCount(), 1);
 }
 
 TEST_F(Revive, ARevivePressedOrGrantedWhileAliveChangesNothing) {

@@ -74,6 +74,7 @@ struct Reflected : Behaviour {
     bool open = false;
     std::string label = "x";
     Ref<GameObject> target;
+    std::vector<Ref<GameObject>> entries;
     int Add(int a, float b) { return coins += a + static_cast<int>(b); }
     void Toggle() { open = !open; }
 };
@@ -83,6 +84,7 @@ GANGCITY_DESCRIBE(Reflected, Behaviour) {
         .Field("open", &Reflected::open)
         .Field("label", &Reflected::label)
         .Field("target", &Reflected::target)
+        .Field("entries", &Reflected::entries)
         .Op("Add", &Reflected::Add)
         .Op("Toggle", &Reflected::Toggle);
 }
@@ -136,6 +138,19 @@ TEST_F(SceneFixture, ReflectionReadsWritesAndCallsByName) {
     EXPECT_EQ(ToText(*result), "10");
     EXPECT_FALSE(type.FindOp("Add")->call(r, {std::string("3")}));
     EXPECT_EQ(type.FindOp(OpKey::Of(&Reflected::Toggle))->name, "Toggle");
+}
+
+TEST_F(SceneFixture, AListFieldReadsAsItsLengthAndCannotBeWritten) {
+    engine.LoadSceneImmediate("One");
+    auto& r = GameObject::Create("R").AddComponent<Reflected>();
+    const FieldInfo* entries = r.Type().FindField("entries");
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(ToText(entries->get(r)), "0");
+    r.entries.emplace_back(engine.FindObject("a"));
+    r.entries.emplace_back();
+    EXPECT_EQ(ToText(entries->get(r)), "2");
+    EXPECT_FALSE(entries->set && entries->set(r, 5));
+    EXPECT_EQ(r.entries.size(), 2u);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(WaterExits, ATankInTheWaterPutsTheCharacterAtItsExitPointAndIsPutBack) {
     EXPECT_TRUE(tank.GetComponent<engine::Rigidbody>()->isKinematic);
 }
 
-TEST_F(WaterExits, ASecondWaterExitOfTheTankNoLongerMovesTheCharacterButPutsTheTankBack) {
+TEST_F(WaterExits, ASecondWaterExitOfTheTankPlacesTheCharacterAgainAndPutsTheTankBack) {
     auto& handler = On<game::TankManager>("Tank");
     DriveTank();
     Enter(ColliderOf("Tank/TankBody"), Water());
@@ -121,15 +121,17 @@ TEST_F(WaterExits, ASecondWaterExitOfTheTankNoLongerMovesTheCharacterButPutsTheT
     ASSERT_TRUE(handler.WasPutOut());
 
     DriveTank();
+    EXPECT_FALSE(handler.WasPutOut()) << "each entry starts a new trip";
     engine::GameObject& tank = *Find("Tank");
     tank.transform().SetPosition(tank.transform().position() + glm::vec3(0.f, 0.f, 25.f));
     engine::Physics::SyncTransforms();
-    const glm::vec3 carried = Character().transform().position();
     engine::Physics::SimulateTriggerExit(ColliderOf("Tank/TankBody"), Water());
     Enter(ColliderOf("Tank/TankBody"), Water());
-    EXPECT_FALSE(gm->InTank) << "the player is on foot all the same";
+    EXPECT_FALSE(gm->InTank);
     EXPECT_TRUE(Character().activeSelf());
-    EXPECT_LT(glm::length(Character().transform().position() - carried), 1e-3f);
+    EXPECT_EQ(Character().transform().parent(), nullptr);
+    ExpectAt(*Find("ExitPstn"));
+    EXPECT_EQ(tank.tag, "Vehicle");
     Advance(3.1);
     EXPECT_LT(glm::length(tank.transform().position() - gm->tnkPstn->transform().position()), 1e-3f);
 }

@@ -48,6 +48,7 @@ void Flatten(CityData& city) {
         city.points.push_back(s.playerSp);
         city.points.push_back(s.carSp);
         city.points.insert(city.points.end(), s.enemies.begin(), s.enemies.end());
+        city.points.insert(city.points.end(), s.civilians.begin(), s.civilians.end());
         city.areas.push_back(s.target);
         if (s.stealCarSp) {
             city.points.push_back(*s.stealCarSp);

@@ -271,7 +271,8 @@ struct CityGangArea {
 };
 
 /// One story mission. `vehicle` names the mission vehicle's model; `time` is its limit in seconds.
-/// Level 3 also has the car to steal and its delivery point.
+/// Level 3 also has the car to steal and its delivery point; the civilian level has civilians to kill and
+/// the vehicle level parked cars to wreck, in its district near its start point.
 struct CityStoryLevel {
     int level = 0;
     std::string name;
@@ -283,6 +284,8 @@ struct CityStoryLevel {
     std::vector<CityPoint> enemies;
     std::optional<CityPoint> stealCarSp;
     std::optional<CityArea> delivery;
+    std::vector<CityPoint> civilians;
+    std::vector<CityVehicle> cars;
 };
 
 /// One side mission. `name` is its persistent key; `kind` is "KillGangster", "Escort", "DestroyCar"

@@ -149,6 +149,18 @@ void ReadPlaces(Reader& in, const json& doc, CityData& city) {
         if (const json* a = in.Get(j, "delivery", at, false)) {
             s.delivery = in.Area(*a, at + ".delivery");
         }
+        in.Each(j, "civilians", at, false, [&](const json& c, const std::string& cat) {
+            s.civilians.push_back(in.Point(c, cat, "civilian"));
+        });
+        in.Each(j, "cars", at, false, [&](const json& c, const std::string& cat) {
+            CityVehicle v;
+            v.name = in.Name(c, cat);
+            v.kind = "car";
+            v.model = in.String(c, "model", cat);
+            v.position = in.Vec3(c, "pos", cat);
+            v.yaw = in.Number(c, "yaw", cat, 0.f);
+            s.cars.push_back(std::move(v));
+        });
         if (!in.failed() && s.level != static_cast<int>(city.story.size())) {
             in.Fail(at + ".level", "story levels must be numbered 0 to " + std::to_string(kStoryLevels - 1) +
                                        " in order; found " + std::to_string(s.level));

@@ -1,0 +1,104 @@
+#include "app/auto_player_car.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+
+#include "app/auto_player_moves.hpp"
+#include "core/game_manager.hpp"
+#include "platform/engine.hpp"
+#include "platform/kit/vehicles/car_controller.hpp"
+#include "platform/random.hpp"
+
+namespace game::app {
+
+namespace {
+
+/// Walks to the player's own car, gets in with the entry button, drives it over the roads to `goal` (a
+/// random place a few hundred metres away when it has none), stops and gets out with the exit button.
+class DriveTheCar : public Activity {
+public:
+    DriveTheCar(std::string name, std::optional<glm::vec3> goal) : Activity(std::move(name)), goal_(goal) {}
+
+    bool Ready(AutoPlayer& player) override {
+        const GameManager* gm = moves::Controller();
+        return gm && gm->PlayerCar && gm->PlayerCar->activeInHierarchy() && moves::OnFoot() &&
+               moves::Flat(moves::PlayerPosition(), gm->PlayerCar->transform().position()) < 250.f &&
+               moves::Shown(player, "EnterCarBtn");
+    }
+
+    void Begin(AutoPlayer&) override { phase_ = Phase::Walk; }
+
+    Step Tick(AutoPlayer& player, double elapsed) override {
+        GameManager* gm = moves::Controller();
+        engine::GameObject* car = gm ? gm->PlayerCar.get() : nullptr;
+        if (!car) return Step::GiveUp;
+        switch (phase_) {
+            case Phase::Walk:
+                if (moves::WalkTo(player, car->transform().position(), 2.5f) || elapsed > 60) {
+                    moves::StandStill();
+                    phase_ = Phase::GetIn;
+                    since_ = elapsed;
+                }
+                return Step::Going;
+            case Phase::GetIn:
+                if (gm->InCar) {
+                    phase_ = Phase::Drive;
+                    const glm::vec3 here = moves::PlayerPosition();
+                    const glm::vec3 goal =
+                        goal_ ? *goal_
+                              : here + glm::vec3(player.random().Range(-300.f, 300.f), 0.f,
+                                                 player.random().Range(-300.f, 300.f));
+                    route_ = moves::RoadRoute(here, goal);
+                    player.Note(fmt::format("player drives towards ({:.0f}, {:.0f}) over {} turns", goal.x, goal.z,
+                                            route_.size()));
+                    since_ = elapsed;
+                    return Step::Going;
+                }
+                if (elapsed - since_ > 0.3 && elapsed - since_ < 0.4) player.Tap("EnterCarBtn", "stands by his car");
+                return elapsed - since_ > 8 ? Step::GiveUp : Step::Going;
+            case Phase::Drive:
+                if (!gm->InCar) return Step::GiveUp;
+                if (moves::DriveRoute(player, route_, 60.f, 8.f) || elapsed - since_ > 75) {
+                    player.Tally("drove a car");
+                    phase_ = Phase::Stop;
+                }
+                return Step::Going;
+            case Phase::Stop:
+                if (!gm->InCar) return Step::Done;
+                if (moves::Brake(player)) {
+                    moves::ReleaseCarControls(player);
+                    player.Tap("Vehicles_Canves/ExitFromCar", "has arrived");
+                }
+                return Step::Going;
+        }
+        return Step::GiveUp;
+    }
+
+    void End(AutoPlayer& player) override {
+        moves::ReleaseCarControls(player);
+        moves::StandStill();
+    }
+
+    double Limit() const override { return 110; }
+
+private:
+    enum class Phase { Walk, GetIn, Drive, Stop };
+    Phase phase_ = Phase::Walk;
+    double since_ = 0;
+    std::vector<glm::vec3> route_;
+    std::optional<glm::vec3> goal_;
+};
+
+}  // namespace
+
+std::unique_ptr<Activity> DriveTheCarActivity() {
+    return std::make_unique<DriveTheCar>("drives his car about town", std::nullopt);
+}
+
+std::unique_ptr<Activity> DriveTheCarToActivity(std::string name, glm::vec3 goal) {
+    return std::make_unique<DriveTheCar>(std::move(name), goal);
+}
+
+}  // namespace game::app

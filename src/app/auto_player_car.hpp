@@ -1,0 +1,17 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <string>
+
+#include "app/auto_player_activity.hpp"
+
+namespace game::app {
+
+/// Walks to his own car, drives it across town and gets out again.
+[[nodiscard]] std::unique_ptr<Activity> DriveTheCarActivity();
+/// The same, to a given place.
+[[nodiscard]] std::unique_ptr<Activity> DriveTheCarToActivity(std::string name, glm::vec3 goal);
+
+}  // namespace game::app

@@ -1,0 +1,162 @@
+#include "app/auto_player_moves.hpp"
+
+#include <glm/gtc/constants.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/game_manager.hpp"
+#include "platform/engine.hpp"
+#include "platform/kit/character/third_person_controller.hpp"
+#include "platform/kit/touch_control.hpp"
+#include "platform/kit/vehicles/car_controller.hpp"
+#include "platform/navigation/navigation.hpp"
+
+namespace game::app::moves {
+
+namespace {
+
+// Navigation areas: "Walkable" 0, "Road" 1, "Grass" 2.
+constexpr int kRoadMask = 1 << 1;
+constexpr int kAnyMask = -1;
+// A car counts a turning point as passed within this many metres.
+constexpr float kCornerReach = 7.f;
+
+const char* const kCarControls[] = {"Vehicles_Canves/Throttle", "Vehicles_Canves/Brake", "Vehicles_Canves/SteerLeft",
+                                    "Vehicles_Canves/SteerRight", "Vehicles_Canves/HandBrake"};
+
+}  // namespace
+
+GameManager* Controller() { return GameManager::Instance.get(); }
+
+engine::ThirdPersonController* Character() {
+    GameManager* gm = Controller();
+    return gm ? dynamic_cast<engine::ThirdPersonController*>(gm->PlayerController.get()) : nullptr;
+}
+
+bool OnFoot() {
+    const GameManager* gm = Controller();
+    return gm && !(gm->InCar || gm->InBike || gm->InHeli || gm->InTank || gm->InBoat);
+}
+
+glm::vec3 PlayerPosition() {
+    GameManager* gm = Controller();
+    if (!gm) return glm::vec3(0.f);
+    if (gm->InHeli && gm->CurrentHeli) return gm->CurrentHeli->transform().position();
+    if (gm->InTank && gm->CurrentTank) return gm->CurrentTank->transform().position();
+    if (gm->InBoat && gm->CurrentBoat) return gm->CurrentBoat->transform().position();
+    if ((gm->InCar || gm->InBike) && gm->CurrentVehicle) return gm->CurrentVehicle->transform().position();
+    if (gm->Character) return gm->Character->transform().position();
+    return glm::vec3(0.f);
+}
+
+engine::GameObject* Find(AutoPlayer& player, const std::string& path) { return player.engine().FindObject(path); }
+
+bool Shown(AutoPlayer& player, const std::string& path) {
+    engine::GameObject* o = Find(player, path);
+    return o && o->activeInHierarchy();
+}
+
+bool Hold(AutoPlayer& player, const std::string& path, bool down, float amount) {
+    engine::GameObject* o = Find(player, path);
+    auto* control = o ? o->GetComponent<engine::TouchControl>() : nullptr;
+    if (!control) return false;
+    if (down) {
+        control->PointerDown();
+        control->input = std::clamp(amount, 0.f, 1.f);
+    } else {
+        control->PointerUp();
+    }
+    return true;
+}
+
+float Flat(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+
+float TurnTowards(glm::vec3 from, glm::vec3 forward, glm::vec3 to) {
+    const float want = std::atan2(to.x - from.x, to.z - from.z);
+    const float have = std::atan2(forward.x, forward.z);
+    float turn = glm::degrees(want - have);
+    while (turn > 180.f) turn -= 360.f;
+    while (turn < -180.f) turn += 360.f;
+    return turn;
+}
+
+bool WalkTo(AutoPlayer&, glm::vec3 point, float within) {
+    engine::ThirdPersonController* character = Character();
+    if (!character) return false;
+    const glm::vec3 here = character->transform().position();
+    if (Flat(here, point) <= within) {
+        if (character->HasDestination()) character->StopMoving();
+        return true;
+    }
+    // A new tap only when the walk ended or was aimed elsewhere.
+    if (!character->HasDestination() || character->HasArrived()) {
+        character->SetRunning(true);
+        character->MoveTo(point);
+    }
+    return false;
+}
+
+void StandStill() {
+    if (engine::ThirdPersonController* character = Character()) character->StopMoving();
+}
+
+std::vector<glm::vec3> RoadRoute(glm::vec3 from, glm::vec3 to) {
+    auto& navigation = engine::Engine::Current().Service<engine::Navigation>();
+    if (!navigation.HasMesh()) return {to};
+    for (int mask : {kRoadMask, kAnyMask}) {
+        engine::NavPath path = navigation.mesh().FindPath(from, to, mask, 12.f);
+        if (path.status == engine::NavPathStatus::Complete && !path.corners.empty()) {
+            std::vector<glm::vec3> route(path.corners.begin() + 1, path.corners.end());
+            route.push_back(to);
+            return route;
+        }
+    }
+    return {to};
+}
+
+engine::CarController* DrivenCar() {
+    GameManager* gm = Controller();
+    if (!gm || !gm->InCar || !gm->CurrentVehicle) return nullptr;
+    return gm->CurrentVehicle->GetComponent<engine::CarController>();
+}
+
+bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, float within) {
+    engine::CarController* car = DrivenCar();
+    if (!car || route.empty()) return route.empty();
+    const engine::Transform& body = car->transform();
+    const glm::vec3 here = body.position();
+    while (route.size() > 1 && Flat(here, route.front()) <= kCornerReach) route.erase(route.begin());
+    if (Flat(here, route.back()) <= within) {
+        ReleaseCarControls(player);
+        return true;
+    }
+    const float turn = TurnTowards(here, body.forward(), route.front());
+    const float speed = car->speed();
+    // Slower into sharp turns; a turn of more than 100° is taken in reverse for a moment.
+    const float wanted = std::abs(turn) > 45.f ? std::min(kmh, 25.f) : kmh;
+    Hold(player, "Vehicles_Canves/Throttle", speed < wanted);
+    Hold(player, "Vehicles_Canves/Brake", speed > wanted + 10.f);
+    Hold(player, "Vehicles_Canves/SteerLeft", turn < -4.f);
+    Hold(player, "Vehicles_Canves/SteerRight", turn > 4.f);
+    return false;
+}
+
+bool Brake(AutoPlayer& player) {
+    engine::CarController* car = DrivenCar();
+    if (!car) return true;
+    const bool stopped = car->speed() < 1.f;
+    Hold(player, "Vehicles_Canves/Throttle", false);
+    Hold(player, "Vehicles_Canves/SteerLeft", false);
+    Hold(player, "Vehicles_Canves/SteerRight", false);
+    // The brake pedal at a standstill would engage reverse.
+    Hold(player, "Vehicles_Canves/Brake", !stopped);
+    Hold(player, "Vehicles_Canves/HandBrake", true);
+    return stopped;
+}
+
+void ReleaseCarControls(AutoPlayer& player) {
+    for (const char* path : kCarControls) Hold(player, path, false);
+}
+
+}  // namespace game::app::moves

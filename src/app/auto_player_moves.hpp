@@ -1,0 +1,63 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <string>
+#include <vector>
+
+#include "app/auto_player_activity.hpp"
+
+namespace engine {
+class CarController;
+}
+
+namespace game::app::moves {
+
+/// What every activity of the automatic player needs: reading the scene as a player sees it, and the
+/// player's inputs (touch controls held, the character walked, the car driven with its pedals).
+
+/// The gameplay scene's controller, read only (null outside the gameplay scene).
+[[nodiscard]] GameManager* Controller();
+/// The on-foot character's controller (null when there is none).
+[[nodiscard]] engine::ThirdPersonController* Character();
+/// Where the player is: the vehicle he sits in, or the character.
+[[nodiscard]] glm::vec3 PlayerPosition();
+/// True when the player is in no vehicle.
+[[nodiscard]] bool OnFoot();
+
+/// The object at `path` (a name or a path of names), active or not; null when there is none.
+[[nodiscard]] engine::GameObject* Find(AutoPlayer& player, const std::string& path);
+/// True when the object at `path` exists and is active in hierarchy.
+[[nodiscard]] bool Shown(AutoPlayer& player, const std::string& path);
+
+/// Puts a finger on (or lifts it off) the on-screen control at `path`; `amount` is how far it is pushed.
+/// False when there is no such control.
+bool Hold(AutoPlayer& player, const std::string& path, bool down, float amount = 1.f);
+
+/// Walks the character towards `point` over the walkable ground (the character's tap-to-walk); true
+/// once it stands within `within` metres of it (measured flat).
+bool WalkTo(AutoPlayer& player, glm::vec3 point, float within);
+/// Stops walking.
+void StandStill();
+
+/// A route for a car over the roads (and, where the roads do not reach, any walkable ground) from
+/// `from` to `to`: its turning points, the last one `to` itself. Empty when the city has no way there.
+[[nodiscard]] std::vector<glm::vec3> RoadRoute(glm::vec3 from, glm::vec3 to);
+
+/// Drives the car the player sits in along `route` with the on-screen pedals and arrows, at about
+/// `kmh`; the reached points are taken off the front. True once the last point is within `within` m.
+bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, float within);
+/// Steps on the brake until the car stands (true once it is below 1 km/h).
+bool Brake(AutoPlayer& player);
+/// Lifts every finger off the car's on-screen controls.
+void ReleaseCarControls(AutoPlayer& player);
+/// The car physics controller of the car the player sits in (null on foot).
+[[nodiscard]] engine::CarController* DrivenCar();
+
+/// Flat distance between two points.
+[[nodiscard]] float Flat(glm::vec3 a, glm::vec3 b);
+/// Degrees to turn (−180 to 180, positive to the right) for an object at `from` heading `forward` to
+/// face `to`.
+[[nodiscard]] float TurnTowards(glm::vec3 from, glm::vec3 forward, glm::vec3 to);
+
+}  // namespace game::app::moves

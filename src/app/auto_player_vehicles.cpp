@@ -1,0 +1,289 @@
+#include "app/auto_player_vehicles.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/auto_player_moves.hpp"
+#include "core/game_manager.hpp"
+#include "platform/engine.hpp"
+#include "platform/kit/character/third_person_controller.hpp"
+#include "platform/kit/vehicles/boat_controller.hpp"
+#include "platform/kit/vehicles/helicopter_controller.hpp"
+#include "platform/kit/vehicles/tank_controller.hpp"
+#include "platform/kit/vehicles/touch_inputs.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/physics.hpp"
+#include "vehicles/boat_manager.hpp"
+#include "vehicles/heli_manager.hpp"
+#include "vehicles/tank_manager.hpp"
+
+namespace game::app {
+
+namespace {
+
+/// The nearest live object carrying a behaviour of type T, or null.
+template <typename T>
+engine::GameObject* Nearest(glm::vec3 from, float range) {
+    engine::GameObject* best = nullptr;
+    for (T* handler : engine::Engine::Current().FindObjectsOfType<T>()) {
+        if (!handler->gameObject().activeInHierarchy() || handler->IsDestroyRequested()) continue;
+        const float d = moves::Flat(from, handler->transform().position());
+        if (d < range) {
+            range = d;
+            best = &handler->gameObject();
+        }
+    }
+    return best;
+}
+
+/// Height of the ground (or a roof) below `at`; `at.y` less 100 m when nothing is there.
+float GroundBelow(glm::vec3 at, const engine::GameObject* ignore) {
+    for (const engine::RaycastHit& hit :
+         engine::Physics::RaycastAll(at + glm::vec3(0.f, 2.f, 0.f), {0.f, -1.f, 0.f}, 300.f)) {
+        if (ignore && hit.collider && hit.collider->transform().IsChildOf(ignore->transform())) continue;
+        return hit.point.y;
+    }
+    return at.y - 100.f;
+}
+
+/// Walks to the nearest vehicle of type T and gets in with the entry button `button`; true once
+/// `seated()` holds. `phase` counts the tries.
+template <typename T, typename Seated>
+Step WalkInto(AutoPlayer& player, const char* button, float range, Seated seated, double& tappedAt, double elapsed) {
+    if (seated()) return Step::Done;
+    engine::GameObject* vehicle = Nearest<T>(moves::PlayerPosition(), range);
+    if (!vehicle) return Step::GiveUp;
+    if (!moves::WalkTo(player, vehicle->transform().position(), 2.f)) {
+        // The entry button can be pressed as soon as the vehicle is within reach.
+        if (engine::GameObject* b = moves::Find(player, button); !b || !b->activeInHierarchy()) return Step::Going;
+    }
+    if (elapsed - tappedAt > 2.0 && player.Tap(button, "stands by the " + vehicle->name)) tappedAt = elapsed;
+    return Step::Going;
+}
+
+/// Walks to the nearest helicopter, flies it to `goal` and lands there.
+class FlyTheHelicopter : public Activity {
+public:
+    FlyTheHelicopter(std::string name, glm::vec3 goal) : Activity(std::move(name)), goal_(goal) {}
+
+    bool Ready(AutoPlayer&) override {
+        return moves::OnFoot() && Nearest<HeliManager>(moves::PlayerPosition(), 450.f) &&
+               moves::Flat(moves::PlayerPosition(), goal_) > 60.f;
+    }
+    void Begin(AutoPlayer&) override {
+        phase_ = Phase::Board;
+        tappedAt_ = -10;
+    }
+
+    Step Tick(AutoPlayer& player, double elapsed) override {
+        GameManager* gm = moves::Controller();
+        if (!gm) return Step::GiveUp;
+        engine::HelicopterController* heli = gm->InHeli ? gm->Heli.get() : nullptr;
+        switch (phase_) {
+            case Phase::Board: {
+                const Step s = WalkInto<HeliManager>(player, "EnterCarBtn", 450.f, [gm] { return gm->InHeli; },
+                                                     tappedAt_, elapsed);
+                if (s == Step::Done) {
+                    phase_ = Phase::Climb;
+                    player.Note(fmt::format("player takes off towards ({:.0f}, {:.0f})", goal_.x, goal_.z));
+                    return Step::Going;
+                }
+                return s;
+            }
+            case Phase::Climb:
+            case Phase::Cruise:
+            case Phase::Land: {
+                if (!heli) return Step::GiveUp;
+                const engine::Transform& t = heli->transform();
+                const glm::vec3 at = t.position();
+                const float height = at.y - GroundBelow(at, &heli->gameObject());
+                const float turn = moves::TurnTowards(at, t.forward(), goal_);
+                const float distance = moves::Flat(at, goal_);
+                Release(*heli);
+                if (phase_ == Phase::Climb) {
+                    heli->speedUpPressed = true;
+                    if (height > 35.f) phase_ = Phase::Cruise;
+                } else if (phase_ == Phase::Cruise) {
+                    heli->speedUpPressed = height < 30.f;
+                    heli->speedDownPressed = height > 45.f;
+                    heli->turnLeftPressed = turn < -5.f;
+                    heli->turnRightPressed = turn > 5.f;
+                    heli->forwardPressed = std::abs(turn) < 30.f && distance > 25.f;
+                    heli->backwardPressed = distance < 25.f && heli->speed() > 12.f;
+                    if (distance < 20.f && heli->speed() < 15.f) {
+                        phase_ = Phase::Land;
+                        player.Note("player brings the helicopter down");
+                    }
+                } else {
+                    heli->speedDownPressed = height > 1.5f;
+                    if (height < 1.5f && std::abs(heli->speed()) < 3.f) {
+                        Release(*heli);
+                        player.Tally("helicopter flights");
+                        player.Tap("HeliControl/ExitHeli", "has landed");
+                        return Step::Done;
+                    }
+                }
+                return Step::Going;
+            }
+        }
+        return Step::GiveUp;
+    }
+    void End(AutoPlayer& player) override {
+        GameManager* gm = moves::Controller();
+        if (gm && gm->Heli) Release(*gm->Heli);
+        // A flight cut short ends on the ground all the same.
+        if (gm && gm->InHeli) player.Tap("HeliControl/ExitHeli", "gets out");
+        moves::StandStill();
+    }
+    double Limit() const override { return 150; }
+
+private:
+    static void Release(engine::HelicopterController& heli) {
+        heli.speedUpPressed = heli.speedDownPressed = heli.forwardPressed = heli.backwardPressed = false;
+        heli.turnLeftPressed = heli.turnRightPressed = heli.tiltLeftPressed = heli.tiltRightPressed = false;
+    }
+
+    enum class Phase { Board, Climb, Cruise, Land };
+    Phase phase_ = Phase::Board;
+    glm::vec3 goal_;
+    double tappedAt_ = -10;
+};
+
+/// Gets into the tank with the tank's entry button and drives it with its stick over the bank into the
+/// river; the water puts him out at the tank's exit point.
+class DriveTheTankIntoTheRiver : public Activity {
+public:
+    DriveTheTankIntoTheRiver(glm::vec3 river) : Activity("drives the tank into the river"), river_(river) {}
+
+    bool Ready(AutoPlayer&) override {
+        return moves::OnFoot() && Nearest<TankManager>(moves::PlayerPosition(), 300.f);
+    }
+    void Begin(AutoPlayer&) override {
+        boarded_ = false;
+        tappedAt_ = -10;
+    }
+
+    Step Tick(AutoPlayer& player, double elapsed) override {
+        GameManager* gm = moves::Controller();
+        if (!gm) return Step::GiveUp;
+        if (!boarded_) {
+            const Step s = WalkInto<TankManager>(player, "TankEnterBtn", 300.f, [gm] { return gm->InTank; },
+                                                 tappedAt_, elapsed);
+            if (s == Step::Done) {
+                boarded_ = true;
+                route_ = moves::RoadRoute(moves::PlayerPosition(), river_);
+                player.Note(fmt::format("player drives the tank towards the river at ({:.0f}, {:.0f})", river_.x,
+                                        river_.z));
+                return Step::Going;
+            }
+            return s;
+        }
+        auto* stick = Stick(player);
+        if (!gm->InTank) {
+            if (stick) stick->Release();
+            if (moves::OnFoot()) {
+                player.Tally("tank drives");
+                player.Tally("falls into water");
+                return Step::Done;
+            }
+            return Step::Going;
+        }
+        if (!stick || !gm->CurrentTank) return Step::GiveUp;
+        const engine::Transform& t = gm->CurrentTank->transform();
+        while (route_.size() > 1 && moves::Flat(t.position(), route_.front()) < 8.f) route_.erase(route_.begin());
+        const glm::vec3 next = route_.empty() ? river_ : route_.front();
+        const float turn = moves::TurnTowards(t.position(), t.forward(), next);
+        stick->Move(std::clamp(turn / 45.f, -1.f, 1.f), std::abs(turn) < 60.f ? 1.f : 0.2f);
+        return Step::Going;
+    }
+    void End(AutoPlayer& player) override {
+        if (auto* stick = Stick(player)) stick->Release();
+        GameManager* gm = moves::Controller();
+        if (gm && gm->InTank) player.Tap("ZYTCanvas/ExitTank", "gets out");
+    }
+    double Limit() const override { return 120; }
+
+private:
+    static engine::TouchJoystick* Stick(AutoPlayer& player) {
+        engine::GameObject* o = moves::Find(player, "ZYTCanvas/TankJoystick");
+        return o ? o->GetComponent<engine::TouchJoystick>() : nullptr;
+    }
+
+    glm::vec3 river_;
+    bool boarded_ = false;
+    double tappedAt_ = -10;
+    std::vector<glm::vec3> route_;
+};
+
+/// Gets into the nearest boat, steers it out with the boat buttons for a while and back, and gets out.
+class BoatTrip : public Activity {
+public:
+    BoatTrip() : Activity("takes a boat out on the sea") {}
+
+    bool Ready(AutoPlayer&) override {
+        return moves::OnFoot() && Nearest<BoatManager>(moves::PlayerPosition(), 250.f);
+    }
+    void Begin(AutoPlayer&) override {
+        boarded_ = false;
+        tappedAt_ = -10;
+    }
+
+    Step Tick(AutoPlayer& player, double elapsed) override {
+        GameManager* gm = moves::Controller();
+        if (!gm) return Step::GiveUp;
+        if (!boarded_) {
+            const Step s = WalkInto<BoatManager>(player, "EnterCarBtn", 250.f, [gm] { return gm->InBoat; },
+                                                 tappedAt_, elapsed);
+            if (s == Step::Done) {
+                boarded_ = true;
+                since_ = elapsed;
+                player.Note("player casts off");
+                return Step::Going;
+            }
+            return s;
+        }
+        if (!gm->InBoat) return Step::Done;
+        const double out = elapsed - since_;
+        // Ahead for 8 s, a wide turn, and back the way he came.
+        moves::Hold(player, "BoatUi/BoatForward", out < 24.0);
+        moves::Hold(player, "BoatUi/BoatRight", out > 8.0 && out < 14.0);
+        if (out > 26.0) {
+            Release(player);
+            player.Tally("boat trips");
+            player.Tap("BoatUi/ExitBoat", "has seen enough of the sea");
+            return Step::Done;
+        }
+        return Step::Going;
+    }
+    void End(AutoPlayer& player) override {
+        Release(player);
+        GameManager* gm = moves::Controller();
+        if (gm && gm->InBoat) player.Tap("BoatUi/ExitBoat", "gets out");
+    }
+    double Limit() const override { return 100; }
+    bool Repeats() const override { return false; }
+
+private:
+    static void Release(AutoPlayer& player) {
+        for (const char* b : {"BoatUi/BoatForward", "BoatUi/BoatBackward", "BoatUi/BoatLeft", "BoatUi/BoatRight"})
+            moves::Hold(player, b, false);
+    }
+
+    bool boarded_ = false;
+    double tappedAt_ = -10;
+    double since_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Activity> FlyTheHelicopterActivity(std::string name, glm::vec3 goal) {
+    return std::make_unique<FlyTheHelicopter>(std::move(name), goal);
+}
+std::unique_ptr<Activity> DriveTheTankIntoTheRiverActivity(glm::vec3 river) {
+    return std::make_unique<DriveTheTankIntoTheRiver>(river);
+}
+std::unique_ptr<Activity> BoatTripActivity() { return std::make_unique<BoatTrip>(); }
+
+}  // namespace game::app

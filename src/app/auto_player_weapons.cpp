@@ -1,0 +1,234 @@
+#include "app/auto_player_weapons.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+#include "app/auto_player_moves.hpp"
+#include "core/game_manager.hpp"
+#include "economy/datasaver.hpp"
+#include "platform/engine.hpp"
+#include "platform/kit/character/ai_character.hpp"
+#include "platform/kit/character/item_manager.hpp"
+#include "platform/kit/character/third_person_controller.hpp"
+#include "vehicles/vechicle_manager.hpp"
+
+namespace game::app {
+
+namespace {
+
+engine::ItemManager* Hands() {
+    engine::ThirdPersonController* character = moves::Character();
+    return character ? character->gameObject().GetComponent<engine::ItemManager>() : nullptr;
+}
+
+int GunInHand() {
+    const engine::ItemManager* hands = Hands();
+    return hands ? hands->CurrentGunKind() : 0;
+}
+
+const char* GunName(int kind) {
+    static const char* const kNames[] = {"fists", "pistol", "rifle", "shotgun", "rocket launcher"};
+    return kind >= 0 && kind <= 4 ? kNames[kind] : "gun";
+}
+
+/// Aims at `target` and presses the fire button; true when a shot went off.
+bool ShootAt(AutoPlayer& player, const engine::GameObject& target, float height) {
+    engine::ThirdPersonController* character = moves::Character();
+    engine::ItemManager* hands = Hands();
+    if (!character || !hands) return false;
+    const glm::vec3 at = target.transform().position() + glm::vec3(0.f, height, 0.f);
+    character->StopMoving();
+    character->FaceTowards(at);
+    hands->SetAimPoint(at);
+    const int before = hands->CurrentAmmoInClip();
+    const bool pressed = player.Press("CombatBtns/Fire");
+    const bool fired = pressed && hands->CurrentAmmoInClip() != before;
+    if (fired) player.Tally(fmt::format("shots with the {}", GunName(hands->CurrentGunKind())));
+    return fired;
+}
+
+engine::GameObject* Stand(AutoPlayer& player, const char* name) { return moves::Find(player, name); }
+
+/// Walks into the pistol stand (the pistol is handed over at once) and then into the rifle stand, whose
+/// offer the session's panel answers take (the advertisement, then the notice).
+class FetchGuns : public Activity {
+public:
+    FetchGuns() : Activity("fetches guns from the gun stands") {}
+
+    bool Ready(AutoPlayer& player) override {
+        engine::GameObject* stand = Stand(player, "PistolStand");
+        return moves::OnFoot() && stand && moves::Flat(moves::PlayerPosition(), stand->transform().position()) < 400.f;
+    }
+    void Begin(AutoPlayer&) override { next_ = 0; }
+
+    Step Tick(AutoPlayer& player, double) override {
+        static const char* const kStands[] = {"PistolStand", "ARStand"};
+        static const int kGuns[] = {1, 2};
+        if (next_ >= 2) return Step::Done;
+        engine::GameObject* stand = Stand(player, kStands[next_]);
+        if (!stand) return Step::GiveUp;
+        if (GunInHand() == kGuns[next_]) {
+            player.Note(fmt::format("player holds the {} from the {}", GunName(kGuns[next_]), kStands[next_]));
+            player.Tally("guns taken from a gun stand");
+            ++next_;
+            return Step::Going;
+        }
+        moves::WalkTo(player, stand->transform().position(), 0.3f);
+        return Step::Going;
+    }
+    void End(AutoPlayer&) override { moves::StandStill(); }
+    double Limit() const override { return 80; }
+    bool Repeats() const override { return false; }
+
+private:
+    int next_ = 0;
+};
+
+/// Finds a parked car that nobody drives and shoots it to a wreck: a crime.
+class WreckACar : public Activity {
+public:
+    WreckACar() : Activity("shoots a parked car to a wreck") {}
+
+    bool Ready(AutoPlayer&) override { return moves::OnFoot() && GunInHand() != 0 && Pick() != nullptr; }
+    void Begin(AutoPlayer&) override {
+        target_ = Pick();
+        crimes_ = DATASAVER::instance().CivilianKilled();
+    }
+
+    Step Tick(AutoPlayer& player, double elapsed) override {
+        if (DATASAVER::instance().CivilianKilled() > crimes_) {
+            player.Tally("cars wrecked (crimes)");
+            return Step::Done;
+        }
+        engine::GameObject* car = target_.get();
+        if (!car || !car->activeInHierarchy()) return elapsed > 2 ? Step::GiveUp : Step::Going;
+        const float d = moves::Flat(moves::PlayerPosition(), car->transform().position());
+        if (d > 18.f) {
+            moves::WalkTo(player, car->transform().position(), 14.f);
+            return Step::Going;
+        }
+        if (!aimed_) {
+            player.Note(fmt::format("player opens fire on {} with the {}", car->name, GunName(GunInHand())));
+            aimed_ = true;
+        }
+        ShootAt(player, *car, 0.8f);
+        return Step::Going;
+    }
+    void End(AutoPlayer&) override {
+        aimed_ = false;
+        moves::StandStill();
+    }
+    double Limit() const override { return 60; }
+
+private:
+    /// The nearest parked car within 150 m that nobody drives and that is not a police car.
+    static engine::GameObject* Pick() {
+        const glm::vec3 here = moves::PlayerPosition();
+        engine::GameObject* best = nullptr;
+        float nearest = 150.f;
+        for (VechicleManager* car : engine::Engine::Current().FindObjectsOfType<VechicleManager>()) {
+            if (car->PlayerIn || car->PoliceCar || car->PlayerCar || !car->gameObject().activeInHierarchy()) continue;
+            if (car->HealthController && car->HealthController->IsDead()) continue;
+            const float d = moves::Flat(here, car->transform().position());
+            if (d < nearest) {
+                nearest = d;
+                best = &car->gameObject();
+            }
+        }
+        return best;
+    }
+
+    engine::Ref<engine::GameObject> target_;
+    int crimes_ = 0;
+    bool aimed_ = false;
+};
+
+/// The live officer nearest to the player, within `range` metres.
+engine::GameObject* NearestOfficer(float range) {
+    const GameManager* gm = moves::Controller();
+    if (!gm) return nullptr;
+    const glm::vec3 here = moves::PlayerPosition();
+    engine::GameObject* best = nullptr;
+    for (const auto& o : gm->spawnedPoliceObjects) {
+        if (!o || !o->activeInHierarchy()) continue;
+        const auto* ai = o->GetComponent<engine::AICharacter>();
+        if (!ai || ai->IsDead()) continue;
+        const float d = moves::Flat(here, o->transform().position());
+        if (d < range) {
+            range = d;
+            best = o.get();
+        }
+    }
+    return best;
+}
+
+/// Fights the police that come after a crime: each officer shot down adds a star, until four.
+class FightThePolice : public Activity {
+public:
+    FightThePolice() : Activity("fights the police up to four stars") {}
+
+    bool Ready(AutoPlayer&) override {
+        const GameManager* gm = moves::Controller();
+        return gm && moves::OnFoot() && GunInHand() != 0 && gm->currentPoliceStars > 0 && gm->currentPoliceStars < 4;
+    }
+    void Begin(AutoPlayer&) override { kills_ = DATASAVER::instance().PoliceKilled(); }
+
+    Step Tick(AutoPlayer& player, double) override {
+        const GameManager* gm = moves::Controller();
+        if (!gm) return Step::GiveUp;
+        if (const int kills = DATASAVER::instance().PoliceKilled(); kills > kills_) {
+            player.Tally("officers killed", kills - kills_);
+            player.Note(fmt::format("player shoots an officer down ({} star(s))", gm->currentPoliceStars));
+            kills_ = kills;
+        }
+        if (gm->currentPoliceStars >= 4) {
+            player.Tally("reached four stars");
+            return Step::Done;
+        }
+        if (gm->currentPoliceStars == 0) return Step::GiveUp;
+        engine::GameObject* officer = NearestOfficer(200.f);
+        if (!officer) return Step::Going;
+        if (moves::Flat(moves::PlayerPosition(), officer->transform().position()) > 35.f) {
+            moves::WalkTo(player, officer->transform().position(), 25.f);
+            return Step::Going;
+        }
+        ShootAt(player, *officer, 1.1f);
+        return Step::Going;
+    }
+    void End(AutoPlayer&) override { moves::StandStill(); }
+    double Limit() const override { return 120; }
+
+private:
+    int kills_ = 0;
+};
+
+/// With the police out, lowers his gun and stands in their fire until they bring him down.
+class FallToThePolice : public Activity {
+public:
+    FallToThePolice() : Activity("stops fighting and lets the police bring him down") {}
+
+    bool Ready(AutoPlayer&) override {
+        const GameManager* gm = moves::Controller();
+        return gm && moves::OnFoot() && gm->currentPoliceStars > 0;
+    }
+    Step Tick(AutoPlayer& player, double) override {
+        const GameManager* gm = moves::Controller();
+        if (!gm || gm->currentPoliceStars == 0) return Step::GiveUp;
+        // He walks towards the nearest officer so that the fight comes to him.
+        if (engine::GameObject* officer = NearestOfficer(250.f))
+            moves::WalkTo(player, officer->transform().position(), 2.f);
+        return Step::Going;
+    }
+    void End(AutoPlayer&) override { moves::StandStill(); }
+    double Limit() const override { return 100; }
+};
+
+}  // namespace
+
+std::unique_ptr<Activity> FetchGunsActivity() { return std::make_unique<FetchGuns>(); }
+std::unique_ptr<Activity> WreckACarActivity() { return std::make_unique<WreckACar>(); }
+std::unique_ptr<Activity> FightThePoliceActivity() { return std::make_unique<FightThePolice>(); }
+std::unique_ptr<Activity> FallToThePoliceActivity() { return std::make_unique<FallToThePolice>(); }
+
+}  // namespace game::app

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include "app/auto_player_activity.hpp"
+
+namespace game::app {
+
+/// Walks through the pistol stand and the rifle stand and comes away with both guns.
+[[nodiscard]] std::unique_ptr<Activity> FetchGunsActivity();
+/// Shoots a parked car to a wreck (a crime).
+[[nodiscard]] std::unique_ptr<Activity> WreckACarActivity();
+/// Shoots the officers who come, each kill a star, until four stars.
+[[nodiscard]] std::unique_ptr<Activity> FightThePoliceActivity();
+/// Stops fighting and lets the police bring him down.
+[[nodiscard]] std::unique_ptr<Activity> FallToThePoliceActivity();
+
+}  // namespace game::app

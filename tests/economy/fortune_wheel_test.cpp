@@ -159,6 +159,7 @@ protected:
         engine->store().SetString("TIMER_KEY", engine::DateTimeText::Format(then, culture));
         LoadScene("MainMenu");
         Tap("MenuPanel/SpinWheelBtn");
+        engine->Frames(1);
     }
     engine::GameObject* timer() { return Find("timer4Spin"); }
 };

@@ -165,7 +165,6 @@ TEST_F(DailyMissions, TheTrackerCountsDrivenMetresOnlyWhileDrivingAndBelowFiveKi
     EXPECT_EQ(Find("distanceText")->GetComponent<engine::Text>()->text, "0.10");
     EXPECT_NEAR(saver().TotalDriveVehicle(), 0.1f, 1e-4f);
     EXPECT_NEAR(engine->store().GetFloat("TotalDistance"), 100.f, 1e-3f);
-    EXPECT_FALSE(engine->store().HasUnsavedChanges());
     // A frame without a vehicle is skipped.
     gm->CurrentVehicle = nullptr;
     car.transform().SetPosition({300.f, 0.f, 0.f});

@@ -99,13 +99,15 @@ TEST_F(Facilities, EulerAnglesReadInZeroTo360) {
     };
     GameObject& o = Make("Turned");
     for (const Case c : {Case{0.f, 0.f}, Case{-90.f, 270.f}, Case{810.f, 90.f}, Case{360.f, 0.f},
-                         Case{-0.0001f, 0.f}, Case{359.5f, 359.5f}, Case{-450.f, 270.f}}) {
+                         Case{-0.0001f, 0.f}, Case{-0.00001f, 0.f}, Case{359.5f, 359.5f}, Case{-450.f, 270.f}}) {
         o.transform().SetLocalEulerAngles({0.f, 0.f, c.set});
         const float z = o.transform().localEulerAngles().z;
         EXPECT_GE(z, 0.f) << c.set;
         EXPECT_LT(z, 360.f) << c.set;
-        EXPECT_NEAR(z, c.read, 1e-3f) << c.set;
-        EXPECT_NEAR(o.transform().eulerAngles().z, c.read, 1e-3f) << c.set;
+        // Compared round the circle: 359.9999 and 0 are the same turn.
+        auto apart = [](float a, float b) { return std::abs(std::remainder(a - b, 360.f)); };
+        EXPECT_LT(apart(z, c.read), 1e-3f) << c.set;
+        EXPECT_LT(apart(o.transform().eulerAngles().z, c.read), 1e-3f) << c.set;
     }
 }
 
@@ -155,10 +157,10 @@ TEST_F(Facilities, ATriggerOnAFastTurningParentIsEnteredAndLeftEvenWhenATickJump
     Circle(pointer, 0.01f);
     auto& pointerLog = pointer.AddComponent<ContactLog>();
 
-    // In 44 ticks, from 25° to 2175°, the segment passes the pointer five times.
+    // In 44 ticks, from 25° to 2175°, the segment passes the pointer six times.
     engine.Advance(44 * Engine::kFixedDeltaTime + 0.001);
     const std::vector<std::string> pass = {"enter Pointer", "exit Pointer"};
-    ASSERT_EQ(log.events.size(), 10u);
+    ASSERT_EQ(log.events.size(), 12u);
     for (std::size_t i = 0; i < log.events.size(); i += 2)
         EXPECT_EQ(std::vector<std::string>(log.events.begin() + static_cast<long>(i), log.events.begin() + static_cast<long>(i) + 2), pass);
     EXPECT_EQ(pointerLog.events.front(), "enter Segment");

@@ -73,6 +73,19 @@ TEST_F(Bonus, TheClockSetBeforeTheClaimUnlocksNothing) {
     EXPECT_EQ(engine->store().GetInt("clicked"), 0);
 }
 
+TEST_F(Bonus, AClaimIsDoubledAtMostOnce) {
+    engine->clock().SetLocal(2026, 12, 24, 10, 0, 0);
+    engine->store().SetInt("onceAdded", 1);
+    LoadScene("MainMenu");
+    engine->Frames(2);
+    Tap("DailyBonusPanel/BtnsToClaimReward[0]");
+    auto* bonus = Find("Dailybonus")->GetComponent<Dailybonus>();
+    bonus->DoubleRewardAfterAd();
+    bonus->DoubleRewardAfterAd();
+    EXPECT_EQ(DATASAVER::instance().Coins(), 200);
+    EXPECT_EQ(Find("BonusPanel/BonusTxt")->GetComponent<engine::Text>()->text, "200");
+}
+
 TEST(BonusCountdown, HoursCountModulo48AndNegativeTimeShowsZero) {
     EXPECT_EQ(Dailybonus::CountdownText(86399.98f), "23:59:59");
     EXPECT_EQ(Dailybonus::CountdownText(3 * 3600 + 62), "03:01:02");

@@ -103,7 +103,18 @@ TEST_F(Wheel, TheFirstSpinIsFreeAtZeroCoinsAndIsUsedOnlyWhenASpinStarts) {
     EXPECT_EQ(engine->store().GetInt("FirstTime"), 1);
     EXPECT_TRUE(wheel->spinning);
     Advance(6.7);
-    // Not a free-spin segment: the next tap does nothing.
+    // A won free spin is kept while a spin runs, and used by the next tap once it has stopped.
+    wheel->freeSpin = true;
+    wheel->StartSpinTo(6);
+    wheel->onClickSpinNow();
+    EXPECT_TRUE(wheel->freeSpin);
+    Advance(6.7);
+    EXPECT_TRUE(wheel->freeSpin);
+    wheel->onClickSpinNow();
+    EXPECT_TRUE(wheel->spinning);
+    EXPECT_FALSE(wheel->freeSpin);
+    Advance(6.7);
+    // Anything but a free-spin segment: the next tap does nothing.
     if (!wheel->freeSpin) {
         wheel->onClickSpinNow();
         EXPECT_FALSE(wheel->spinning);

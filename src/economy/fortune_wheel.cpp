@@ -208,6 +208,29 @@ void FortuneWheel::Awake() {
     }
     clickLeft_.assign(kAudioSources, 0.f);
     AnimateWheel(true);
+    awake_ = true;
+}
+
+void FortuneWheel::OnEnable() {
+    // Shown again: the lights rest (the first showing started them when the wheel was created), and a
+    // prize paid while the wheel was hidden is shown.
+    if (!awake_ || spinning) return;
+    AnimateWheel(true);
+    if (prizeUnseen_) {
+        prizeUnseen_ = false;
+        ShowPrize(landed_);
+    }
+}
+
+void FortuneWheel::OnDisable() {
+    // Hiding the panel stops the wheel's routines; a spin under way is not lost: it ends where it was
+    // heading and its prize is paid now (only the wheel's own state and the store are touched, since
+    // the panels may be going away with the scene) and shown when the wheel shows again.
+    if (!spinning || target_ < 0) return;
+    if (wheelToRotate) wheelToRotate->transform().SetLocalEulerAngles({0.f, 0.f, endAngle_});
+    SetActive(winParticles, false);
+    prizeUnseen_ = true;
+    PayPrize(target_);
 }
 
 void FortuneWheel::OnDestroy() {
@@ -340,7 +363,9 @@ void FortuneWheel::StartSpinTo(int a) {
     const int time = config ? config->duration : 2;
     doublePending_ = false;
     AnimateWheel(false);
-    StartCoroutine(Rotation(static_cast<float>(time), anglePerReward * static_cast<float>(a) + static_cast<float>(turns) * 360.f));
+    target_ = a;
+    endAngle_ = anglePerReward * static_cast<float>(a) + static_cast<float>(turns) * 360.f;
+    StartCoroutine(Rotation(static_cast<float>(time), endAngle_));
 }
 
 engine::Routine FortuneWheel::Rotation(float time, float endAngle) {
@@ -384,10 +409,12 @@ engine::Routine FortuneWheel::WinSequence() {
 
 void FortuneWheel::GivePrize() {
     AnimateWheel(true);
-    spinning = false;
+    ShowPrize(selectReward);
+    PayPrize(selectReward);
+}
+
+void FortuneWheel::ShowPrize(int a) {
     SetActive(SpinRewardPanel, true);
-    const int a = selectReward;
-    landed_ = a;
     GO picture = Cash;
     if (IsFreeSpinSegment(a)) picture = FreeSpin;
     else if (a == 2 || a == 10) picture = duck;
@@ -395,6 +422,12 @@ void FortuneWheel::GivePrize() {
     else if (a == 4) picture = CashMinus;
     for (const GO* o : {&duck, &Cash, &FreeSpin, &CashMinus, &Nos}) SetActive(*o, *o == picture);
     if (!PrizeText(a).empty() && SpinRewardTxt) SpinRewardTxt->text = PrizeText(a);
+}
+
+void FortuneWheel::PayPrize(int a) {
+    spinning = false;
+    target_ = -1;
+    landed_ = a;
     if (IsNosSegment(a)) Store().SetInt(keys::kNOS, Store().GetInt(keys::kNOS) + 1);
     DATASAVER& saver = DATASAVER::instance();
     saver.SetCoins(saver.Coins() + Prize(a));

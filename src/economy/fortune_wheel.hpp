@@ -66,6 +66,8 @@ class FortuneWheel : public engine::Behaviour {
     int count = 0;
 
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
     void OnDestroy() override;
 
@@ -108,6 +110,8 @@ private:
     engine::Routine CoinCounter(int from, int to);
     engine::Routine Blink();
     engine::Routine Chaser(int start);
+    void ShowPrize(int a);
+    void PayPrize(int a);
     void StopLights();
     void SetLight(int i, bool lit);
     void SetAllLights(bool lit);
@@ -118,7 +122,11 @@ private:
     engine::RoutineHandle counter_ = 0;
     std::vector<float> clickLeft_;
     int landed_ = -1;
+    int target_ = -1;        // the segment the running spin heads for
+    float endAngle_ = 0.f;   // and its end angle
     bool doublePending_ = false;
+    bool awake_ = false;
+    bool prizeUnseen_ = false;
 };
 
 /// One segment of the wheel: its prize label and its trigger in the wheel's plane.

@@ -79,6 +79,26 @@ TEST_F(Wheel, EverySegmentEndsUnderThePointerAndPaysItsPrizeOnce) {
     }
 }
 
+TEST_F(Wheel, LeavingTheWheelMidSpinStillGivesThePrizeAndTheWheelSpinsAgainLater) {
+    const int before = Coins();
+    wheel->StartSpinTo(8);
+    Advance(1.0);
+    Find("spinWheel")->SetActive(false);
+    EXPECT_FALSE(wheel->spinning);
+    EXPECT_EQ(Coins(), before + config->prizes[8]);
+    EXPECT_EQ(wheel->LandedSegment(), 8);
+    Advance(3.0);
+    Find("spinWheel")->SetActive(true);
+    EXPECT_TRUE(wheel->spinButton->interactable);
+    EXPECT_TRUE(wheel->SpinRewardPanel->activeSelf());
+    EXPECT_TRUE(wheel->Cash->activeSelf());
+    EXPECT_NEAR(wheel->WheelAngle(), 240.f, 1e-3f);  // 2 × 360 + 8 × 30 = 960
+    wheel->StartSpinTo(2);
+    Advance(6.7);
+    EXPECT_EQ(wheel->LandedSegment(), 2);
+    EXPECT_EQ(Coins(), before + config->prizes[8] + config->prizes[2]);
+}
+
 TEST_F(Wheel, TheDrawNeverRepeatsThePreviousSegment) {
     engine->store().SetInt("RadomValue", 5);
     int previous = 5;

@@ -14,7 +14,8 @@
 #include "platform/random.hpp"
 #include "platform/reflect.hpp"
 #include "platform/render.hpp"
-#include "vehicles/reflected_parts.hpp"
+#include "traffic/node.hpp"
+#include "traffic/traffic_manager.hpp"
 
 namespace game {
 
@@ -43,9 +44,7 @@ void SetStarsAnimating(const std::vector<engine::Ref<engine::Image>>& stars, boo
     }
 }
 
-// A waypoint of the city traffic is recognised by its behaviour's reflected name, so the police spawner
-// does not depend on the traffic library.
-bool CarriesTrafficNode(const engine::GameObject& object) { return reflected::On(object, "Node") != nullptr; }
+bool CarriesTrafficNode(const engine::GameObject& object) { return object.GetComponent<Node>() != nullptr; }
 
 engine::NavMesh* PoliceNavMesh() {
     auto& navigation = engine::Engine::Current().Service<engine::Navigation>();
@@ -265,18 +264,20 @@ void GameManager::InstantiateVehicle(GO Node) {
     }
     engine::RaycastHit hit;
     if (!engine::Physics::Raycast(at, {0.f, -1.f, 0.f}, hit)) return;
-    CountPoliceCarInTraffic();
     if (engine::GameObject* car = engine::Instantiate(AIVehicle, hit.point + glm::vec3(0.f, kPoliceCarLift, 0.f),
-                                                      glm::quat(1.f, 0.f, 0.f, 0.f)))
+                                                      glm::quat(1.f, 0.f, 0.f, 0.f))) {
+        CountPoliceCarInTraffic(*car);
         spawnedPoliceObjects.push_back(car);
+    }
 }
 
-// The traffic manager's templates are not readable from here; a scene without traffic still gets its
-// police cars.
-bool GameManager::TrafficTemplatesAvailable() const { return true; }
+bool GameManager::TrafficTemplatesAvailable() const {
+    const TrafficManager* manager = TrafficManager::manager.get();
+    return manager && !manager->TrafficMould.empty();
+}
 
-void GameManager::CountPoliceCarInTraffic() {
-    reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", 1);
+void GameManager::CountPoliceCarInTraffic(engine::GameObject& car) {
+    if (TrafficManager* manager = TrafficManager::manager.get()) manager->Count(car, true);
 }
 
 // ---- distance check and clearing ----

@@ -243,6 +243,7 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildGameplayVehicles(ctx);
     BuildGameplayPolice(ctx);
     BuildGameplayRevive(ctx);
+    BuildGameplayTraffic(ctx);
 }
 
 }  // namespace game::scenes

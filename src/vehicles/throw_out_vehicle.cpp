@@ -5,6 +5,7 @@
 #include "core/game_manager.hpp"
 #include "missions/call_mission_handler.hpp"
 #include "platform/engine.hpp"
+#include "traffic/traffic_manager.hpp"
 #include "vehicles/reflected_parts.hpp"
 
 namespace game {
@@ -30,12 +31,8 @@ GANGCITY_DESCRIBE(ThrowOutVehicle, engine::Behaviour) {
 }
 
 engine::GameObject* ThrowOutVehicle::Player() {
-    // The scene's objects all exist from its load on, so one search is enough.
-    if (!lookedUp_) {
-        lookedUp_ = true;
-        player_ = reflected::Referenced(reflected::InScene("TrafficManager"), "player");
-    }
-    if (player_) return player_.get();
+    if (const TrafficManager* manager = TrafficManager::manager.get(); manager && manager->player)
+        return manager->player.get();
     GameManager* gm = GameManager::Instance;
     return gm ? gm->playerTransform.get() : nullptr;
 }
@@ -52,15 +49,16 @@ void ThrowOutVehicle::Update() {
 }
 
 void ThrowOutVehicle::CountRemoved() {
-    engine::Behaviour* manager = reflected::InScene("TrafficManager");
-    if (human) reflected::AddToCounter(manager, "HumansActive", -1);
-    if (vehicle) reflected::AddToCounter(manager, "VehiclesActive", -1);
+    // The manager counts each object once, so a pedestrian already uncounted when it was killed is not
+    // uncounted again when it is removed.
+    TrafficManager* manager = TrafficManager::manager.get();
+    if (manager && (human || vehicle)) manager->Uncount(myRoot ? *myRoot : gameObject());
 }
 
 void ThrowOutVehicle::DestroyOnly() { Invoke(&ThrowOutVehicle::DestroyAfterSomeTime, kRemoveDelay); }
 
 void ThrowOutVehicle::DestroyAi() {
-    if (human) reflected::AddToCounter(reflected::InScene("TrafficManager"), "HumansActive", -1);
+    if (human) CountRemoved();
     Invoke(&ThrowOutVehicle::DestroyAfterSomeTime, kRemoveDelay);
     // The cash pickup the controller keeps is a scene object, not a template, so no copy of it is dropped.
     GameManager* gm = GameManager::Instance;

@@ -30,13 +30,9 @@ class ThrowOutVehicle : public engine::Behaviour {
     void DestroyAfterSomeTime();
 
 private:
-    /// The traffic manager's player object; the controller's player position while the city has no
-    /// traffic manager.
+    /// The traffic manager's player object; the controller's player while the scene has no traffic manager.
     [[nodiscard]] engine::GameObject* Player();
     void CountRemoved();
-
-    GO player_;
-    bool lookedUp_ = false;
 };
 
 }  // namespace game

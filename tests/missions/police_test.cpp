@@ -20,15 +20,11 @@
 #include "platform/physics/collider.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/render.hpp"
+#include "platform/log.hpp"
+#include "traffic/node.hpp"
 
 namespace gangcity::testing {
 namespace {
-
-// Stands in for the city traffic's waypoint behaviour, which the police car spawner recognises by name.
-class Node : public engine::Behaviour {
-    GANGCITY_TYPE(Node)
-};
-GANGCITY_DESCRIBE(Node, engine::Behaviour) {}
 
 class Police : public GameFixture {
 protected:
@@ -327,7 +323,9 @@ protected:
         auto& sphere = o.AddComponent<engine::SphereCollider>();
         sphere.radius = 0.5f;
         sphere.isTrigger = true;
-        o.AddComponent<Node>();
+        // A lone waypoint has no neighbours, which it reports when it is made.
+        engine::LogCapture quiet;
+        o.AddComponent<game::Node>();
         return o;
     }
     [[nodiscard]] std::vector<glm::vec3> CarPositions() const {

@@ -142,6 +142,8 @@ engine::PrefabRef PedestrianTemplate(int look) {
 
 void BuildVehicleZones(GameplayContext& ctx) {
     GameObject* parent = ctx.gm.EnvVehicles.get();
+    // The zones are reached as `EnvVehicles/<area>`.
+    if (parent) parent->transform().SetParent(nullptr);
     for (const CityVehicleZone& zone : ctx.city->vehicleZones) {
         const std::string& path = zone.area.name;
         const std::size_t slash = path.find('/');
@@ -300,6 +302,9 @@ engine::PrefabRef BenchTrafficCarTemplate() {
 void BuildGameplayTraffic(GameplayContext& ctx) {
     GameManager& gm = ctx.gm;
     if (gm.Character) gm.Character->layer = layers::kPlayer;
+
+    // The police car spawner searches the waypoints' layer only, like the traffic spawner.
+    gm.nodeMask = 1 << kTrafficNodeLayer;
 
     GameObject& root = Object("TrafficManager");
     auto& manager = root.AddComponent<TrafficManager>();

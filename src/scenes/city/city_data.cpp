@@ -242,7 +242,7 @@ private:
 
 std::string Quote(std::string_view s) { return "'" + std::string(s) + "'"; }
 
-void ReadGeography(Reader& in, const json& doc, CityData& city) {
+void ReadGeography(Reader& in, const json& doc, CityData& city, bool trafficOnly) {
     const std::string format = in.String(doc, "format", "");
     if (!in.failed() && format != kFormat) {
         in.Fail("format", "expected " + Quote(kFormat) + ", found " + Quote(format));
@@ -275,7 +275,8 @@ void ReadGeography(Reader& in, const json& doc, CityData& city) {
         w.rect = in.Rect(j, "rect", at);
         city.water.push_back(std::move(w));
     });
-    if (const json* island = in.Get(doc, "island", "")) {
+    // A traffic-only city may have no island.
+    if (const json* island = in.Get(doc, "island", "", !trafficOnly)) {
         city.island.name = in.Name(*island, "island");
         city.island.rect = in.Rect(*island, "rect", "island");
         city.island.landing = in.String(*island, "landing", "island");
@@ -931,7 +932,7 @@ CityLoadResult Parse(std::string_view text, std::string_view origin, bool traffi
             in.Fail("document", "expected a JSON object at the top");
         }
         if (!in.failed()) {
-            ReadGeography(in, doc, result.city);
+            ReadGeography(in, doc, result.city, trafficOnly);
         }
         if (!in.failed()) {
             ReadTraffic(in, doc, result.city);

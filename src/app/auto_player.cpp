@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "app/auto_player_traffic.hpp"
 #include "app/game_hooks.hpp"
 #include "core/game_manager.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
@@ -50,7 +51,9 @@ std::string PathOf(const engine::GameObject& o) {
 
 class Session {
 public:
-    Session(const SessionOptions& options, std::ostream& out) : options_(options), out_(out), random_(options.seed ^ 0x5eedULL) {}
+    Session(const SessionOptions& options, std::ostream& out)
+        : options_(options), out_(out), random_(options.seed ^ 0x5eedULL),
+          traffic_([this](const std::string& what) { Note(what); }, options.seed) {}
 
     int Run();
 
@@ -93,6 +96,7 @@ private:
     bool inVehicle_ = false;
     bool dead_ = false;
     float lastHealthNoted_ = -1;
+    TrafficActivity traffic_;
 };
 
 const char* Session::GoalName(Goal g) {
@@ -339,7 +343,7 @@ int Session::Run() {
         WatchCurrencies();
         WatchSituation();
         Play();
-        if (engine_->activeScene().name() == scenes::kGameplay) PlayInTheCity();
+        if (engine_->activeScene().name() == scenes::kGameplay && !traffic_.Step(*engine_)) PlayInTheCity();
         if (tty && engine_->realtimeSinceStartup() - lastProgress >= 1.0) {
             lastProgress = engine_->realtimeSinceStartup();
             const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
@@ -362,6 +366,7 @@ int Session::Run() {
     for (const auto& [name, count] : eventCounts_) out_ << fmt::format(" {}×{}", name, count);
     out_ << fmt::format("\n  coins {} -> {}, bounty {}, taps {}\n", startCoins_, coins_, bounty_, taps_);
     out_ << fmt::format("  crimes {}, highest wanted level {}, deaths {}\n", crimes_, maxStars_, deaths_);
+    traffic_.Summary(out_);
     const bool reached = played + 1e-6 >= options_.seconds;
     if (!reached) out_ << "  the session did not reach the asked play time\n";
     engine_.reset();

@@ -41,7 +41,8 @@ constexpr float kNodeRadius = 0.5f;
 constexpr float kTrafficCruise = 2.5f;
 constexpr std::uint32_t kTrafficRayMask =
     (1u << layers::kDefault) | (1u << layers::kPlayer) | (1u << layers::kTriggers) | (1u << layers::kVehicle);
-constexpr float kPedestrianHealth = 100.f;
+// A car that hits a pedestrian at speed kills it.
+constexpr float kPedestrianHealth = 15.f;
 
 GameObject& Child(const std::string& name, GameObject& parent, glm::vec3 local = glm::vec3(0.f), bool active = true) {
     GameObject& o = Object(name, &parent, active);

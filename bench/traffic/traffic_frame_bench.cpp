@@ -59,4 +59,34 @@ void BM_GameplayFrameWithTraffic(benchmark::State& state) {
 }
 BENCHMARK(BM_GameplayFrameWithTraffic)->Unit(benchmark::kMillisecond);
 
+/// The empty gameplay frame (no traffic, no police) in three set-ups: 0 as the scene is built (parked
+/// vehicles only in the player's zone, the waypoints in place), 1 with every parked vehicle of the zones
+/// active (as without the zones), 2 with the waypoint triggers taken out as well (what they cost).
+void BM_EmptyGameplayFrame(benchmark::State& state) {
+    gangcity::testing::TempDir data;
+    const auto game = gangcity::testing::MakeGameEngine(data.str());
+    engine::Engine& engine = *game;
+    engine::LogCapture quiet;
+    engine.LoadSceneImmediate(game::scenes::kGameplay);
+    engine.Frames(2);
+    if (auto* spawner = engine.FindObjectOfType<game::SpawnTraffic>(true)) {
+        spawner->createVehicles = false;
+        spawner->createHumans = false;
+    }
+    int parked = 0;
+    if (state.range(0) >= 1)
+        for (game::TriggerEnvVehicles* zone : engine.FindObjectsOfType<game::TriggerEnvVehicles>(true))
+            for (const auto& vehicle : zone->Vehicles)
+                if (vehicle && !vehicle->activeSelf()) {
+                    vehicle->SetActive(true);
+                    ++parked;
+                }
+    if (state.range(0) >= 2)
+        if (engine::GameObject* waypoints = engine.FindObject("Waypoints")) waypoints->SetActive(false);
+    engine.Frames(30);
+    for (auto _ : state) engine.Step(engine::Engine::kFrameTime);
+    state.counters["parked_activated"] = parked;
+}
+BENCHMARK(BM_EmptyGameplayFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

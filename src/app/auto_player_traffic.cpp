@@ -212,20 +212,39 @@ bool TrafficActivity::Step(engine::Engine& engine) {
                 return true;
             }
             engine::GameObject* driven = gm->CurrentVehicle.get();
-            if (!target_ || target_->IsDestroyRequested()) {
-                if (carsWrecked_ > 0 || inPhase > 120) {
-                    SetPhase(Phase::GetOut, carsWrecked_ > 0 ? "a traffic car is wrecked" : "gives up");
-                    return true;
-                }
-                target_ = Nearest(engine, me, 150.f, [driven](const engine::GameObject& o) {
-                    return IsTrafficCar(o) && &o != driven;
-                });
+            if (carsWrecked_ > 0 || inPhase > 240) {
+                SetPhase(Phase::GetOut, carsWrecked_ > 0 ? "a traffic car is wrecked" : "gives up");
+                return true;
             }
-            if (const auto* health = target_ ? target_->GetComponent<VehicleHealth>() : nullptr;
-                health && health->health <= 0.f)
-                target_.reset();
-            Drive(engine);
-            if (inPhase > 120) SetPhase(Phase::GetOut, "gives up");
+            // Rams again and again: backs off after each hit, so that the next one is a new blow. Each run
+            // goes for the nearest traffic car, one standing at a light first.
+            const double cycle = std::fmod(inPhase, 7.0);
+            const auto* health = target_ ? target_->GetComponent<VehicleHealth>() : nullptr;
+            if (!target_ || target_->IsDestroyRequested() || (health && health->health <= 0.f) || cycle < 0.02) {
+                auto standing = [driven](const engine::GameObject& o) {
+                    const auto* f = o.GetComponent<TrafficVehiclePathHandler>();
+                    return IsTrafficCar(o) && &o != driven && f && f->vehicleSpeed < 5.f;
+                };
+                engine::GameObject* next = Nearest(engine, me, 150.f, standing);
+                if (!next)
+                    next = Nearest(engine, me, 150.f, [driven](const engine::GameObject& o) {
+                        return IsTrafficCar(o) && &o != driven;
+                    });
+                if (next) target_ = next;
+                health = target_ ? target_->GetComponent<VehicleHealth>() : nullptr;
+            }
+            auto* controller = driven ? driven->GetComponent<engine::CarController>() : nullptr;
+            const bool close = target_ && glm::distance(target_->transform().position(), me) < 6.f;
+            if (cycle > 5.0 || (close && cycle > 2.0)) {
+                if (controller) {
+                    controller->externalController = true;
+                    controller->throttleInput = 0.f;
+                    controller->brakeInput = 1.f;
+                    controller->steerInput = 0.f;
+                }
+            } else {
+                Drive(engine);
+            }
             return true;
         }
         case Phase::GetOut:

@@ -2,6 +2,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,9 +70,18 @@ GameObject& Lamp(const std::string& name, GameObject& post, float height, glm::v
 
 // ---- templates ----
 
-engine::WheelCollider* WheelNamed(GameObject& root, const char* name) {
+// Front right, front left, back right, back left.
+constexpr std::array<glm::vec3, 4> kBenchWheels{
+    glm::vec3{0.8f, 0.35f, 1.35f}, glm::vec3{-0.8f, 0.35f, 1.35f}, glm::vec3{0.8f, 0.35f, -1.35f},
+    glm::vec3{-0.8f, 0.35f, -1.35f}};
+
+/// Moves the player's wheel `name` under the player's wheel set and returns where it stands.
+glm::vec3 PlayersWheel(GameObject& root, GameObject& playersSet, const char* name) {
     engine::Transform* t = root.transform().Find(name);
-    return t ? t->gameObject().GetComponent<engine::WheelCollider>() : nullptr;
+    if (!t) return glm::vec3(0.f);
+    const glm::vec3 at = t->localPosition();
+    t->SetParent(&playersSet.transform());
+    return at;
 }
 
 engine::PrefabRef TrafficCarTemplate(const std::string& name, const std::string& model, const engine::PrefabRef& wreck) {
@@ -82,7 +92,13 @@ engine::PrefabRef TrafficCarTemplate(const std::string& name, const std::string&
         handler.TrafficCar = true;
         if (handler.controllerV3) handler.controllerV3->SetEnabled(false);
         const float frontZ = model == "Van" ? 2.4f : 2.15f;
-        TrafficCarControl& control = AddTrafficDriving(root, frontZ);
+        // The player's wheels wait with the player's wheel set until the player takes the car.
+        GameObject& playersSet = handler.QORWheels ? *handler.QORWheels : Child("QORWheels", root, glm::vec3(0.f), false);
+        const std::array<glm::vec3, 4> wheelAt{PlayersWheel(root, playersSet, "WheelFR"),
+                                               PlayersWheel(root, playersSet, "WheelFL"),
+                                               PlayersWheel(root, playersSet, "WheelRR"),
+                                               PlayersWheel(root, playersSet, "WheelRL")};
+        TrafficCarControl& control = AddTrafficDriving(root, frontZ, wheelAt);
         handler.TrafficCarControl = &control;
         handler.TrafficVehiclePathHandler = root.GetComponent<TrafficVehiclePathHandler>();
 
@@ -243,7 +259,7 @@ void BuildTrafficNetwork(const CityData& city) {
     }
 }
 
-TrafficCarControl& AddTrafficDriving(GameObject& root, float frontZ) {
+TrafficCarControl& AddTrafficDriving(GameObject& root, float frontZ, const std::array<glm::vec3, 4>& wheelAt) {
     auto& follower = root.AddComponent<TrafficVehiclePathHandler>();
     follower.vehicleStatus = VehicleStatus::AI;
     follower.forwardSpeed = kTrafficCruise;
@@ -252,19 +268,19 @@ TrafficCarControl& AddTrafficDriving(GameObject& root, float frontZ) {
 
     auto& control = root.AddComponent<TrafficCarControl>();
     ConnectWheel& c = control.carWheels.wheels;
-    GameObject& meshes = root.transform().Find("TrafficeWheels") ? root.transform().Find("TrafficeWheels")->gameObject()
-                                                                  : Child("TrafficeWheels", root);
-    auto mesh = [&](const char* name, engine::WheelCollider* col) -> GameObject* {
-        return &Child(name, meshes, col ? col->transform().localPosition() : glm::vec3(0.f));
+    // The traffic wheels are a set of their own: the car handler swaps them for the player's when the
+    // player takes the car.
+    engine::Transform* existing = root.transform().Find("TrafficeWheels");
+    GameObject& set = existing ? existing->gameObject() : Child("TrafficeWheels", root);
+    auto wheel = [&](const char* collider, const char* mesh, glm::vec3 at, engine::Ref<engine::WheelCollider>& col,
+                     engine::Ref<GameObject>& drawn) {
+        col = &Child(collider, set, at).AddComponent<engine::WheelCollider>();
+        drawn = &Child(mesh, set, at);
     };
-    c.FrontRightCollider = WheelNamed(root, "WheelFR");
-    c.frontLeftCollider = WheelNamed(root, "WheelFL");
-    c.backRightCollider = WheelNamed(root, "WheelRR");
-    c.backLeftCollider = WheelNamed(root, "WheelRL");
-    c.frontRight = mesh("frontRight", c.FrontRightCollider.get());
-    c.frontLeft = mesh("frontLeft", c.frontLeftCollider.get());
-    c.backRight = mesh("backRight", c.backRightCollider.get());
-    c.backLeft = mesh("backLeft", c.backLeftCollider.get());
+    wheel("FrontRightCollider", "frontRight", wheelAt[0], c.FrontRightCollider, c.frontRight);
+    wheel("frontLeftCollider", "frontLeft", wheelAt[1], c.frontLeftCollider, c.frontLeft);
+    wheel("backRightCollider", "backRight", wheelAt[2], c.backRightCollider, c.backRight);
+    wheel("backLeftCollider", "backLeft", wheelAt[3], c.backLeftCollider, c.backLeft);
     control.carSetting.carSteer = &Child("carSteer", root, {-0.4f, 1.f, 0.6f});
     GameObject& sounds = Child("carSounds", root);
     auto sound = [&](const char* name, const char* clip, bool loop) {
@@ -292,10 +308,7 @@ engine::PrefabRef BenchTrafficCarTemplate() {
         auto& box = root.AddComponent<engine::BoxCollider>();
         box.size = {1.8f, 0.7f, 4.3f};
         box.center = {0.f, 0.75f, 0.f};
-        const char* names[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-        const glm::vec3 at[] = {{-0.8f, 0.35f, 1.35f}, {0.8f, 0.35f, 1.35f}, {-0.8f, 0.35f, -1.35f}, {0.8f, 0.35f, -1.35f}};
-        for (int i = 0; i < 4; ++i) Child(names[i], root, at[i]).AddComponent<engine::WheelCollider>();
-        AddTrafficDriving(root, 2.15f);
+        AddTrafficDriving(root, 2.15f, kBenchWheels);
     };
     return prefab;
 }

@@ -186,6 +186,8 @@ void TrafficCarControl::Tick(float dt) {
 
     float rpmSum = 0.f;
     int samples = 0;
+    const glm::vec3 up = body->transform().up();
+    const float scale = std::max(body->transform().localScale().y, 1e-4f);
     for (std::size_t i = 0; i < wheels.size(); ++i) {
         WheelComponent& w = wheels[i];
         engine::WheelCollider* col = w.collider.get();
@@ -234,19 +236,17 @@ void TrafficCarControl::Tick(float dt) {
             engine::WheelHit hit;
             glm::vec3 local = mt.localPosition();
             if (col->GetGroundHit(hit)) {
-                const glm::vec3 up = body->transform().up();
-                const float scale = std::max(body->transform().localScale().y, 1e-4f);
                 const float above = glm::dot(mt.position() - hit.point, up) / scale - col->radius;
                 local.y = std::clamp(local.y - above, -10.f, w.pos_y);
             } else {
                 if (engine::GameObject* dust = Particle[i].get()) dust->SetActive(false);
-                body->AddForce(-body->transform().up() * kAirborneForce);
+                body->AddForce(-up * kAirborneForce);
                 local.y = w.startPos.y - carWheels.setting.Distance;
             }
             mt.SetLocalPosition(local);
         } else if (!col->isGrounded()) {
             if (engine::GameObject* dust = Particle[i].get()) dust->SetActive(false);
-            body->AddForce(-body->transform().up() * kAirborneForce);
+            body->AddForce(-up * kAirborneForce);
         }
     }
 

@@ -120,13 +120,16 @@ void TrafficVehiclePathHandler::Drive(float dt) {
     bool anyHit = false;
     const engine::Transform* sensor = raycastPoint ? &raycastPoint->transform() : &transform();
     const glm::quat heading = transform().rotation();
+    // One matrix for all six rays: the sensing point's frame does not change during the frame.
+    const glm::mat4 frame = sensor->LocalToWorld();
+    const glm::vec3 sensorAt(frame[3]);
     for (int i = 0; i < 6; ++i) {
         const Ray& ray = kRays[i];
         // The rear ray reaches a negative distance, which the physics never reports a hit for.
         if (i == 4) continue;
         const float reach = ray.f * rayCastLentgh;
-        const glm::vec3 origin = sensor->TransformPoint({ray.x, 0.f, 0.f});
-        const glm::vec3 direction = sensor->TransformDirection({ray.a * rayCastAngle, 0.f, reach});
+        const glm::vec3 origin = sensorAt + glm::vec3(frame[0]) * ray.x;
+        const glm::vec3 direction = glm::mat3(frame) * glm::vec3(ray.a * rayCastAngle, 0.f, reach);
         engine::RaycastHit hit;
         if (!engine::Physics::Raycast(origin, direction, hit, reach, layerMask)) continue;
         const float d = hit.distance;
@@ -156,7 +159,7 @@ void TrafficVehiclePathHandler::Drive(float dt) {
         anyHit = true;
     }
 
-    if (player && glm::distance(sensor->position(), player->transform().position()) < kPlayerStopDistance)
+    if (player && glm::distance(sensorAt, player->transform().position()) < kPlayerStopDistance)
         AIBrake = true;
 
     if (RearGear) {
@@ -186,7 +189,7 @@ void TrafficVehiclePathHandler::Drive(float dt) {
     AISteer = traffic::SmoothStep(AISteer, stopTimer != 0.f ? targetAngle / -40.f : targetAngle / 60.f,
                                   steerSpeed / 3.f);
 
-    PathControl();
+    PathControl(sensorAt);
 
     if (nextNode) {
         const glm::vec3 local = transform().InverseTransformPoint(nextNode->transform().position());
@@ -197,7 +200,11 @@ void TrafficVehiclePathHandler::Drive(float dt) {
 
 void TrafficVehiclePathHandler::PathControl() {
     const engine::Transform* sensor = raycastPoint ? &raycastPoint->transform() : &transform();
-    if (nextNode && glm::distance(sensor->position(), nextNode->transform().position()) < nextNodeDistance)
+    PathControl(sensor->position());
+}
+
+void TrafficVehiclePathHandler::PathControl(glm::vec3 sensorAt) {
+    if (nextNode && glm::distance(sensorAt, nextNode->transform().position()) < nextNodeDistance)
         currentNode = nextNode;
     if (!currentNode) return;
     if (currentNode->GetComponent<WaysControl>()) {

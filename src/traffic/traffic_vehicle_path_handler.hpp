@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "platform/audio.hpp"
 #include "platform/game_object.hpp"
 #include "platform/reflect.hpp"
@@ -66,6 +68,8 @@ class TrafficVehiclePathHandler : public engine::Behaviour {
     void Drive(float dt);
     /// Advances along the network: reaching `nextNode`, junction choices, the lane and the light stop.
     void PathControl();
+    /// The same with the sensing point's position already known.
+    void PathControl(glm::vec3 sensorAt);
     /// Draws the way to take at junction `junction`.
     [[nodiscard]] engine::GameObject* ChooseWay(engine::GameObject& junction);
     /// Redraws the lateral lane offset for `node` when its width changed.

@@ -30,7 +30,7 @@ void BM_GameplayFrameWithTraffic(benchmark::State& state) {
     engine::LogCapture quiet;
     engine.LoadSceneImmediate(game::scenes::kGameplay);
     engine.Frames(2);
-    game::GameManager* gm = game::GameManager::Instance;
+    game::GameManager* gm = game::GameManager::Instance.get();
     game::TrafficManager* manager = game::TrafficManager::manager.get();
     auto* spawner = engine.FindObjectOfType<game::SpawnTraffic>(true);
     if (!gm || !manager || !spawner) {

@@ -119,7 +119,7 @@ void Session::SetGoal(Goal g, const std::string& why) {
 }
 
 void Session::WatchSituation() {
-    game::GameManager* gm = game::GameManager::Instance;
+    game::GameManager* gm = game::GameManager::Instance.get();
     if (!gm) return;
     const int stars = gm->currentPoliceStars;
     if (stars != stars_) {
@@ -150,7 +150,7 @@ void Session::WatchSituation() {
 }
 
 void Session::PlayInTheCity() {
-    game::GameManager* gm = game::GameManager::Instance;
+    game::GameManager* gm = game::GameManager::Instance.get();
     if (!gm || gm->OtherPanelactive || engine_->timeScale() == 0.f) return;
     auto* player = dynamic_cast<engine::ThirdPersonController*>(gm->PlayerController.get());
     if (!player || player->IsDead()) return;

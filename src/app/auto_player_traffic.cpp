@@ -106,7 +106,7 @@ void TrafficActivity::Watch(engine::Engine& engine) {
 }
 
 bool TrafficActivity::Drive(engine::Engine& engine) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     engine::GameObject* car = gm ? gm->CurrentVehicle.get() : nullptr;
     auto* controller = car ? car->GetComponent<engine::CarController>() : nullptr;
     engine::GameObject* target = target_.get();
@@ -128,7 +128,7 @@ bool TrafficActivity::Step(engine::Engine& engine) {
         nextLine_ = now_ + kLineEvery;
     }
     Watch(engine);
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm || phase_ == Phase::Done) return false;
     if (gm->OtherPanelactive || engine.timeScale() == 0.f) return true;
     auto* player = dynamic_cast<engine::ThirdPersonController*>(gm->PlayerController.get());

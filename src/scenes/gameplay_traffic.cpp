@@ -45,14 +45,6 @@ constexpr std::uint32_t kTrafficRayMask =
 // A car that hits a pedestrian at speed kills it.
 constexpr float kPedestrianHealth = 15.f;
 
-GameObject& Child(const std::string& name, GameObject& parent, glm::vec3 local = glm::vec3(0.f), bool active = true) {
-    GameObject& o = Object(name, &parent, active);
-    o.transform().SetLocalPosition(local);
-    return o;
-}
-
-glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.f, 1.f, 0.f)); }
-
 std::string PathObjectName(std::string name) {
     std::replace(name.begin(), name.end(), '/', '_');
     return name;

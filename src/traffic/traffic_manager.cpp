@@ -110,7 +110,7 @@ void TrafficManager::Awake() {
 
 void TrafficManager::Start() {
     if (player) return;
-    if (const GameManager* gm = GameManager::Instance) player = gm->Character ? gm->Character : gm->playerTransform;
+    if (const GameManager* gm = GameManager::Instance.get()) player = gm->Character ? gm->Character : gm->playerTransform;
 }
 
 void TrafficManager::Update() {

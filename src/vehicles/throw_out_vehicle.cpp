@@ -33,7 +33,7 @@ GANGCITY_DESCRIBE(ThrowOutVehicle, engine::Behaviour) {
 engine::GameObject* ThrowOutVehicle::Player() {
     if (const TrafficManager* manager = TrafficManager::manager.get(); manager && manager->player)
         return manager->player.get();
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     return gm ? gm->playerTransform.get() : nullptr;
 }
 
@@ -61,8 +61,8 @@ void ThrowOutVehicle::DestroyAi() {
     if (human) CountRemoved();
     Invoke(&ThrowOutVehicle::DestroyAfterSomeTime, kRemoveDelay);
     // The cash pickup the controller keeps is a scene object, not a template, so no copy of it is dropped.
-    GameManager* gm = GameManager::Instance;
-    CallMissionhandler* director = CallMissionhandler::instance;
+    GameManager* gm = GameManager::Instance.get();
+    CallMissionhandler* director = CallMissionhandler::instance.get();
     if (director && director->CivilianKillMis) reflected::Call(director, "CivKiled");
     if (!CallMissionhandler::IsPlayingMission() && gm) gm->RegisterKill();
 }

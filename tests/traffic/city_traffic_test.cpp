@@ -10,6 +10,7 @@
 #include "platform/kit/character/ai_character.hpp"
 #include "platform/log.hpp"
 #include "scenes/city/city_data.hpp"
+#include "traffic/ai_movemet.hpp"
 #include "traffic/node.hpp"
 #include "traffic/traffic_manager.hpp"
 #include "traffic/traffic_vehicle_path_handler.hpp"
@@ -27,7 +28,7 @@ protected:
     void Load(int megabytes = 4096) {
         engine->device().systemMemorySize = megabytes;
         LoadScene("GangsterGamePlay");
-        gm = game::GameManager::Instance;
+        gm = game::GameManager::Instance.get();
         manager = TrafficManager::manager.get();
         ASSERT_NE(manager, nullptr);
         gm->PlayerController->immortal = true;
@@ -161,6 +162,31 @@ TEST_F(CityTraffic, AKilledPedestrianIsUncountedOnceAndAParkedWreckChangesNoCoun
     parked->GetComponent<game::VechicleManager>()->OFFBody();
     Advance(0.5);
     EXPECT_EQ(manager->VehiclesActive, cars);
+}
+
+TEST_F(CityTraffic, APedestrianWandersToANewPointOnlyAtTheThirtySecondCallOnceItHasArrived) {
+    Load();
+    auto* spawner = Find("SpawnTraffic")->GetComponent<game::SpawnTraffic>();
+    spawner->createHumans = false;
+    spawner->createVehicles = false;
+    const glm::vec3 at = PlayerAt() + glm::vec3(0.f, 0.f, -6.f);
+    engine::GameObject* person = engine::Instantiate(manager->NPCMould.front(), at, glm::quat(1.f, 0.f, 0.f, 0.f));
+    ASSERT_NE(person, nullptr);
+    EXPECT_EQ(person->name, "Pedestrian(Clone)");
+    EXPECT_EQ(person->tag, "Human");
+    engine->Frames(2);
+    auto* wander = person->GetComponent<game::AiMovemet>();
+    auto* ai = person->GetComponent<engine::AICharacter>();
+    const glm::vec3 first = wander->positionObject->transform().position();
+    const float d = glm::distance(glm::vec2(first.x, first.z), glm::vec2(at.x, at.z));
+    EXPECT_GT(d, 5.f) << "a wander point away from it";
+    EXPECT_LE(d, 100.f);
+    // Walking, or arrived before the call: the marker stays until the next 30 s call.
+    Advance(29.0);
+    EXPECT_EQ(wander->positionObject->transform().position(), first);
+    ASSERT_LE(ai->remainingDistance(), 0.1f) << "arrived within the 30 s";
+    Advance(2.0);
+    EXPECT_NE(wander->positionObject->transform().position(), first) << "a new point at the call";
 }
 
 /// A ten-minute drive around the city at each memory tier: the counts always equal the live objects

@@ -188,6 +188,8 @@ void TrafficCarControl::Tick(float dt) {
     int samples = 0;
     const glm::vec3 up = body->transform().up();
     const float scale = std::max(body->transform().localScale().y, 1e-4f);
+    const engine::Transform* meshParent = nullptr;
+    glm::mat4 meshFrame(1.f);
     for (std::size_t i = 0; i < wheels.size(); ++i) {
         WheelComponent& w = wheels[i];
         engine::WheelCollider* col = w.collider.get();
@@ -236,7 +238,13 @@ void TrafficCarControl::Tick(float dt) {
             engine::WheelHit hit;
             glm::vec3 local = mt.localPosition();
             if (col->GetGroundHit(hit)) {
-                const float above = glm::dot(mt.position() - hit.point, up) / scale - col->radius;
+                // The wheels share their parent: its frame is worked out once a tick.
+                if (mt.parent() != meshParent) {
+                    meshParent = mt.parent();
+                    meshFrame = meshParent ? meshParent->LocalToWorld() : glm::mat4(1.f);
+                }
+                const glm::vec3 meshAt(meshFrame * glm::vec4(local, 1.f));
+                const float above = glm::dot(meshAt - hit.point, up) / scale - col->radius;
                 local.y = std::clamp(local.y - above, -10.f, w.pos_y);
             } else {
                 if (engine::GameObject* dust = Particle[i].get()) dust->SetActive(false);

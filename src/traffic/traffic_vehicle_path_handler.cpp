@@ -218,9 +218,11 @@ void TrafficVehiclePathHandler::PathControl(glm::vec3 sensorAt) {
     nodeComponenet = node;
     if (!node) return;
     RefreshLane(*node);
-    const bool entering = (node->nodeState == kNextPoint && myStatue == kPreviousPoint) ||
-                          (node->nodeState == kPreviousPoint && myStatue == kNextPoint);
-    if (entering && node->trafficMode != TrafficMode::Go) {
+    const auto entering = [&] {
+        return (node->nodeState == kNextPoint && myStatue == kPreviousPoint) ||
+               (node->nodeState == kPreviousPoint && myStatue == kNextPoint);
+    };
+    if (node->trafficMode != TrafficMode::Go && entering()) {
         trafficStop = true;
         AIBrake = true;
         currentFwdSpeed = -1.f;

@@ -45,9 +45,9 @@ void BM_GameplayFrameWithTraffic(benchmark::State& state) {
     spawner->offsetDistance = 8.f;
     for (int i = 0; i < 240 && (manager->VehiclesActive < kCars || manager->HumansActive < kPeople); ++i)
         engine.Advance(0.5);
-    gm->currentPoliceStars = 4;
-    gm->hasSpawnedPolice = true;
-    gm->OnKillpoliceOfficer();
+    // The chase goes on for the whole measurement: the police never lose the player.
+    gm->starDisappearDistance = 1e9f;
+    for (int star = 0; star < 5; ++star) gm->OnKillpoliceOfficer();
     engine.Advance(10.0);
     for (auto _ : state) engine.Step(engine::Engine::kFrameTime);
     state.counters["traffic_cars"] = CountNamed(engine, "AIVehicle");
@@ -59,9 +59,9 @@ void BM_GameplayFrameWithTraffic(benchmark::State& state) {
 }
 BENCHMARK(BM_GameplayFrameWithTraffic)->Unit(benchmark::kMillisecond);
 
-/// The empty gameplay frame (no traffic, no police) in three set-ups: 0 as the scene is built (parked
-/// vehicles only in the player's zone, the waypoints in place), 1 with every parked vehicle of the zones
-/// active (as without the zones), 2 with the waypoint triggers taken out as well (what they cost).
+/// The empty gameplay frame (no traffic, no police) in four set-ups: 0 as the scene is built (parked
+/// vehicles only in the player's zone, the waypoint triggers in place); 1 with every parked vehicle of
+/// the zones active (as without the zones); 2 as 1 without the waypoint triggers; 3 as 0 without them.
 void BM_EmptyGameplayFrame(benchmark::State& state) {
     gangcity::testing::TempDir data;
     const auto game = gangcity::testing::MakeGameEngine(data.str());
@@ -74,7 +74,7 @@ void BM_EmptyGameplayFrame(benchmark::State& state) {
         spawner->createHumans = false;
     }
     int parked = 0;
-    if (state.range(0) >= 1)
+    if (state.range(0) == 1 || state.range(0) == 2)
         for (game::TriggerEnvVehicles* zone : engine.FindObjectsOfType<game::TriggerEnvVehicles>(true))
             for (const auto& vehicle : zone->Vehicles)
                 if (vehicle && !vehicle->activeSelf()) {
@@ -87,6 +87,6 @@ void BM_EmptyGameplayFrame(benchmark::State& state) {
     for (auto _ : state) engine.Step(engine::Engine::kFrameTime);
     state.counters["parked_activated"] = parked;
 }
-BENCHMARK(BM_EmptyGameplayFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyGameplayFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -48,6 +48,8 @@ void BM_GameplayFrameWithTraffic(benchmark::State& state) {
     // The chase goes on for the whole measurement: the police never lose the player.
     gm->starDisappearDistance = 1e9f;
     for (int star = 0; star < 5; ++star) gm->OnKillpoliceOfficer();
+    // The police cars join whatever the officers' draw was.
+    gm->createPoliceVehicles = true;
     engine.Advance(10.0);
     for (auto _ : state) engine.Step(engine::Engine::kFrameTime);
     state.counters["traffic_cars"] = CountNamed(engine, "AIVehicle");

@@ -222,12 +222,18 @@ void SpawnTraffic::SpawnVehicles() {
     TrafficManager* m = Manager();
     if (!m) return;
     const glm::vec3 centre = transform().position();
-    const engine::Camera* camera = engine::Camera::main();
+    // The main camera is looked up (a walk over the scene) only once a waypoint is in reach.
+    const engine::Camera* camera = nullptr;
+    bool cameraTaken = false;
     for (engine::Collider* collider : engine::Physics::OverlapSphere(centre, kNodeSearchRadius, nodeMask, true)) {
         const float d = glm::distance(collider->transform().position(), centre);
         if (d <= kNearestSpawn || d >= kFarthestSpawn) continue;
         Node* node = collider->gameObject().GetComponent<Node>();
         if (!node || m->TrafficMould.empty()) continue;
+        if (!cameraTaken) {
+            camera = engine::Camera::main();
+            cameraTaken = true;
+        }
         const engine::Bounds bounds = collider->bounds();
         if (camera && camera->IsVisible(bounds.center(), bounds.extents())) continue;
         InstantiateVehicle(node);

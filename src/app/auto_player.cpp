@@ -77,6 +77,14 @@ private:
     std::ostream& out_;
     engine::Random random_;
     std::unique_ptr<engine::Engine> engine_;
+    /// An object with a canvas group, as the panel watch knows it.
+    struct Panel {
+        engine::GameObject* object;
+        std::string key;   // scene and path: the panel's state is kept under it
+        std::string path;  // as a script names it
+    };
+    std::vector<Panel> panels_;  // rebuilt when the engine's object tree changes
+    std::uint64_t panelsVersion_ = ~0ull;
     std::map<std::string, bool> panelState_;
     std::map<std::string, int> panelOpens_;
     std::map<std::string, int> eventCounts_;
@@ -232,18 +240,28 @@ bool Session::Tap(const std::string& path, const std::string& why) {
 }
 
 void Session::WatchPanels() {
-    for (engine::Scene* scene : {&engine_->activeScene(), &engine_->persistentScene()})
-        for (engine::GameObject* o : scene->Objects()) {
-            if (!o->GetComponent<engine::CanvasGroup>()) continue;
-            const bool open = o->activeInHierarchy();
-            const std::string path = PathOf(*o);
-            auto [it, fresh] = panelState_.try_emplace(scene->name() + "/" + path, open);
-            if (fresh) continue;
-            if (it->second == open) continue;
-            it->second = open;
-            if (open) ++panelOpens_[path];
-            Note(fmt::format("panel {} {}", path, open ? "opened" : "closed"));
-        }
+    // The candidates are listed again only when objects came, went or moved in the tree.
+    if (panelsVersion_ != engine_->structureVersion()) {
+        panelsVersion_ = engine_->structureVersion();
+        panels_.clear();
+        for (engine::Scene* scene : {&engine_->activeScene(), &engine_->persistentScene()})
+            for (engine::GameObject* o : scene->Objects())
+                if (o->GetComponent<engine::CanvasGroup>()) {
+                    std::string path = PathOf(*o);
+                    panels_.push_back({o, scene->name() + "/" + path, std::move(path)});
+                }
+    }
+    for (const Panel& panel : panels_) {
+        engine::GameObject* o = panel.object;
+        if (!o->GetComponent<engine::CanvasGroup>()) continue;
+        const bool open = o->activeInHierarchy();
+        auto [it, fresh] = panelState_.try_emplace(panel.key, open);
+        if (fresh) continue;
+        if (it->second == open) continue;
+        it->second = open;
+        if (open) ++panelOpens_[panel.path];
+        Note(fmt::format("panel {} {}", panel.path, open ? "opened" : "closed"));
+    }
 }
 
 void Session::WatchCurrencies() {
@@ -302,6 +320,7 @@ int Session::Run() {
     engine::EngineSettings settings;
     settings.seed = options_.seed;
     settings.device = options_.device;
+    settings.cacheFolder = options_.cacheFolder.empty() ? SharedCacheFolder() : options_.cacheFolder;
     if (options_.dataFolder.empty()) {
         std::random_device rd;
         temp = std::filesystem::temp_directory_path() / ("gangcity-run-" + std::to_string(rd()));

@@ -13,6 +13,7 @@ struct SessionOptions {
     double seconds = 600;  // game time to play in the gameplay scene
     std::uint64_t seed = 1;
     std::string dataFolder;  // empty: a fresh temporary folder, removed afterwards
+    std::string cacheFolder;  // derived data (the navigation mesh); empty: the cache scripts share
     engine::DeviceSettings device;
     bool progress = false;  // a progress line on standard error
 };

@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
     run->add_option("--seconds", session.seconds, "game time to play, in seconds")->check(CLI::PositiveNumber);
     run->add_option("--seed", session.seed, "random seed");
     run->add_option("--data", session.dataFolder, "the player's data folder (default: a temporary one)");
+    run->add_option("--cache", session.cacheFolder,
+                    "folder of derived data such as the navigation mesh (default: the one scripts share)");
     run->add_option("--memory", session.device.systemMemorySize, "device memory in MB")->check(CLI::PositiveNumber);
     run->add_option("--culture", session.device.culture, "device culture, such as en-US or de-DE");
     run->add_flag("--offline", offline, "the device has no network");

@@ -131,7 +131,7 @@ int ScriptRunner::Run(const std::string& scriptText) {
     engine::EngineSettings settings;
     settings.seed = options_.seed;
     // Scripts share the derived data (the navigation mesh) instead of rebuilding it in every fresh folder.
-    settings.cacheFolder = (std::filesystem::temp_directory_path() / "gangcity-cache").string();
+    settings.cacheFolder = SharedCacheFolder();
     if (options_.dataFolder.empty()) {
         std::random_device rd;
         const auto base = std::filesystem::temp_directory_path();

@@ -1,5 +1,7 @@
 #include "platform/engine.hpp"
 
+#include <atomic>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -49,9 +51,17 @@ Engine::~Engine() {
         if (r.handle) r.handle.destroy();
     routines_.clear();
     calls_.clear();
-    for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->get.reset();
-    if (store_) store_->Flush();
+    for (auto it = services_.rbegin(); it != services_.rend(); ++it) {
+        serviceSlots_[it->slot] = nullptr;
+        it->get.reset();
+    }
+    if (store_) store_->FlushDurable();
     current_ = previous == this ? nullptr : previous;
+}
+
+std::size_t Engine::NextServiceSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 Engine& Engine::Current() { return *current_; }
@@ -105,14 +115,28 @@ void Engine::Frames(int count) {
     for (int i = 0; i < count; ++i) Step(kFrameTime);
 }
 
-void Engine::RunStarts() {
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
+// Visits the listed behaviours in order; those `visit` returns true for (and destroyed ones) leave the
+// list. Entries added during the walk wait for the next one, as behaviours added during a pass do.
+template <typename Visit>
+void Engine::Walk(std::vector<std::uint32_t>& list, Visit visit) {
+    const std::size_t n = list.size();
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t i = list[k];
         Behaviour* b = behaviours_[i];
-        if (!b || b->started_ || !b->IsRunning()) continue;
-        b->started_ = true;
-        b->Start();
+        if (b && !visit(*b)) list[kept++] = i;
     }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void Engine::RunStarts() {
+    Walk(toStart_, [](Behaviour& b) {
+        if (b.started_) return true;
+        if (!b.IsRunning()) return false;
+        b.started_ = true;
+        b.Start();
+        return true;
+    });
 }
 
 void Engine::RunFixedTicks() {
@@ -120,36 +144,42 @@ void Engine::RunFixedTicks() {
     while (fixedTime_ + kFixedDeltaTime <= time_ + kTimeEpsilon) {
         fixedTime_ += kFixedDeltaTime;
         deltaTime_ = kFixedDeltaTime;
-        const std::size_t n = behaviours_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Behaviour* b = behaviours_[i];
-            if (b && b->started_ && b->wantsFixedUpdate_ && b->IsRunning()) b->FixedUpdate();
-        }
+        Walk(toFixedUpdate_, [](Behaviour& b) {
+            if (b.wantsFixedUpdate_ && b.started_ && b.IsRunning()) b.FixedUpdate();
+            return !b.wantsFixedUpdate_;
+        });
         for (FixedStepSystem* s : std::vector<FixedStepSystem*>(fixedSystems_)) s->FixedStep(kFixedDeltaTime);
     }
     deltaTime_ = frameDelta;
 }
 
 void Engine::RunUpdates() {
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->wantsUpdate_ && b->IsRunning()) b->Update();
-    }
+    Walk(toUpdate_, [](Behaviour& b) {
+        if (b.wantsUpdate_ && b.started_ && b.IsRunning()) b.Update();
+        return !b.wantsUpdate_;
+    });
 }
 
 void Engine::RunLateUpdates() {
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->wantsLateUpdate_ && b->IsRunning()) b->LateUpdate();
-    }
+    Walk(toLateUpdate_, [](Behaviour& b) {
+        if (b.wantsLateUpdate_ && b.started_ && b.IsRunning()) b.LateUpdate();
+        return !b.wantsLateUpdate_;
+    });
 }
 
 void Engine::CompactBehaviours() {
     if (!behavioursDirty_) return;
     std::erase(behaviours_, nullptr);
     behavioursDirty_ = false;
+    for (auto* list : {&toStart_, &toFixedUpdate_, &toUpdate_, &toLateUpdate_}) list->clear();
+    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+        const Behaviour& b = *behaviours_[i];
+        const auto at = static_cast<std::uint32_t>(i);
+        if (!b.started_) toStart_.push_back(at);
+        if (b.wantsFixedUpdate_) toFixedUpdate_.push_back(at);
+        if (b.wantsUpdate_) toUpdate_.push_back(at);
+        if (b.wantsLateUpdate_) toLateUpdate_.push_back(at);
+    }
 }
 
 // ---- delayed calls ----
@@ -298,7 +328,10 @@ Engine::ConstructionBatch::~ConstructionBatch() {
 }
 
 void Engine::OnBehaviourAttached(Behaviour& behaviour) {
+    ++structureVersion_;
+    const auto at = static_cast<std::uint32_t>(behaviours_.size());
     behaviours_.push_back(&behaviour);
+    for (auto* list : {&toStart_, &toFixedUpdate_, &toUpdate_, &toLateUpdate_}) list->push_back(at);
     if (constructionDepth_ > 0) {
         behaviour.constructing_ = true;
         constructed_.push_back(behaviour.Life());
@@ -370,6 +403,7 @@ void Engine::DestroyNow(Object* object) {
 
 void Engine::DestroyBehaviourNow(Behaviour& b) {
     if (b.destroyRequested_) return;
+    ++structureVersion_;
     b.destroyRequested_ = true;
     RunDeactivation(b);
     StopRoutines(b);
@@ -386,6 +420,7 @@ void Engine::DestroyBehaviourNow(Behaviour& b) {
 
 void Engine::DestroyGameObjectNow(GameObject& root) {
     if (root.destroyRequested_) return;
+    ++structureVersion_;
     // Children first, then the parent.
     std::vector<GameObject*> order;
     std::function<void(GameObject&)> collect = [&](GameObject& o) {
@@ -446,6 +481,7 @@ void Engine::DestroyGameObjectNow(GameObject& root) {
 
 void Engine::MoveToPersistent(GameObject& root) {
     if (root.scene_ == persistentScene_.get()) return;
+    ++structureVersion_;
     if (root.transform_.parent_) {
         Log::Error("DontDestroyOnLoad only works for root objects ({})", root.name);
         return;
@@ -493,6 +529,8 @@ void Engine::LoadSceneImmediate(const std::string& name) {
     Engine* previous = current_;
     current_ = this;
     UnloadScene(*activeScene_);
+    // A scene change is a point the player's progress must be kept at, power cut or not.
+    if (store_) store_->FlushDurable();
     std::erase_if(calls_, [](const DelayedCall& c) { return !c.target->object; });
     activeScene_ = std::make_unique<Scene>(name);
     levelLoadTime_ = time_;
@@ -528,18 +566,24 @@ void Engine::SetPaused(bool paused) {
     const std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i)
         if (Behaviour* b = behaviours_[i]; b && b->IsRunning()) b->OnApplicationPause(paused);
-    if (store_) store_->Flush();
+    if (store_) {
+        if (paused) {
+            store_->FlushDurable();
+        } else {
+            store_->Flush();
+        }
+    }
 }
 
 void Engine::Quit() {
     const std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i)
         if (Behaviour* b = behaviours_[i]; b && b->IsRunning()) b->OnApplicationQuit();
-    if (store_) store_->Flush();
+    if (store_) store_->FlushDurable();
 }
 
 void Engine::SetStore(std::unique_ptr<PrefsStore> store) {
-    if (store_) store_->Flush();
+    if (store_) store_->FlushDurable();
     store_ = std::move(store);
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/auto_player_traffic.hpp"
 #include "app/game_hooks.hpp"
+#include "app/state_hash.hpp"
 #include "core/game_manager.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
 #include "platform/kit/vehicles/car_controller.hpp"
@@ -363,6 +364,8 @@ int Session::Run() {
         WatchSituation();
         Play();
         if (engine_->activeScene().name() == scenes::kGameplay && !traffic_.Step(*engine_)) PlayInTheCity();
+        if (options_.hashEvery > 0 && engine_->frameCount() % static_cast<std::uint64_t>(options_.hashEvery) == 0)
+            Note("state hash " + HashText(GameStateHash(*engine_)));
         if (tty && engine_->realtimeSinceStartup() - lastProgress >= 1.0) {
             lastProgress = engine_->realtimeSinceStartup();
             const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
@@ -372,6 +375,8 @@ int Session::Run() {
     }
     if (tty) std::fprintf(stderr, "\n");
     const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
+    // Taken before the quit, which stores the wall-clock time of the last login.
+    const std::uint64_t hash = GameStateHash(*engine_);
     engine_->Quit();
 
     out_ << "\nsummary\n";
@@ -388,6 +393,7 @@ int Session::Run() {
     traffic_.Summary(out_);
     const bool reached = played + 1e-6 >= options_.seconds;
     if (!reached) out_ << "  the session did not reach the asked play time\n";
+    out_ << "  state hash " << HashText(hash) << "\n";
     engine_.reset();
     if (!temp.empty()) {
         std::error_code ec;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <queue>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -216,8 +218,14 @@ private:
         std::function<void()> call;
         double due;
         float every;
+    };
+    /// A place in the queue of delayed calls: earliest first, then in the order they were made.
+    struct DueCall {
+        double due;
         std::uint64_t seq;
-        bool cancelled = false;
+        friend bool operator>(const DueCall& a, const DueCall& b) {
+            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+        }
     };
     struct RoutineEntry {
         RoutineHandle id;
@@ -230,6 +238,10 @@ private:
     struct PendingDestroy {
         std::shared_ptr<LifeBlock> target;
         double due;
+        std::uint64_t seq;
+        friend bool operator>(const PendingDestroy& a, const PendingDestroy& b) {
+            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+        }
     };
     struct ServiceHolder {
         std::shared_ptr<void> get;
@@ -248,7 +260,10 @@ private:
     void DestroyBehaviourNow(Behaviour& behaviour);
     void UnloadScene(Scene& scene);
     void FlushConstruction();
-    bool ResumeRoutine(RoutineEntry& entry);
+    /// Resumes routines_[index]; false once the routine has finished or was stopped.
+    bool ResumeRoutine(std::size_t index);
+    void RemoveCall(std::unordered_map<std::uint64_t, DelayedCall>::iterator it);
+    void UnlistBehaviour(Behaviour& behaviour);
     bool WaitDone(const RoutineWait& wait) const;
     void CompactBehaviours();
 
@@ -275,11 +290,19 @@ private:
     std::vector<std::shared_ptr<LifeBlock>> constructed_;  // behaviours added in the open batch
     int constructionDepth_ = 0;
 
-    std::vector<DelayedCall> calls_;
+    // Delayed calls by their sequence number, the queue of their due times (an entry whose call is gone
+    // is dropped when it comes up), and each owner's calls, so cancelling costs what the owner has.
+    std::unordered_map<std::uint64_t, DelayedCall> calls_;
+    std::priority_queue<DueCall, std::vector<DueCall>, std::greater<>> callQueue_;
+    std::unordered_map<const Behaviour*, std::vector<std::uint64_t>> callsByOwner_;
     std::uint64_t callSeq_ = 0;
     std::vector<RoutineEntry> routines_;
+    // Each owner's places in routines_, rebuilt when the list is compacted at the end of RunRoutines.
+    std::unordered_map<const Behaviour*, std::vector<std::size_t>> routinesByOwner_;
     RoutineHandle routineSeq_ = 0;
-    std::vector<PendingDestroy> destroys_;
+    std::priority_queue<PendingDestroy, std::vector<PendingDestroy>, std::greater<>> destroys_;
+    std::uint64_t destroySeq_ = 0;
+    int unloading_ = 0;  // while a scene unloads, its object list keeps its holes until the end
     std::vector<std::function<void()>> posted_;
 
     std::vector<FixedStepSystem*> fixedSystems_;

@@ -173,7 +173,7 @@ GameObject& GameObject::Create(std::string objectName, Transform* parent) {
     Scene& scene = parent ? parent->gameObject().scene() : engine.activeScene();
     auto object = std::make_unique<GameObject>(std::move(objectName), scene);
     GameObject& ref = *object;
-    scene.objects_.push_back(std::move(object));
+    scene.Add(std::move(object));
     engine.OnStructureChanged();
     if (parent) {
         ref.transform_.parent_ = parent;

@@ -199,6 +199,7 @@ private:
     void RefreshActive(bool parentActive, bool notify);
 
     Scene* scene_;
+    std::size_t sceneSlot_ = 0;  // index in its scene's object list
     Transform transform_;
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
     bool activeSelf_ = true;

@@ -186,7 +186,9 @@ TEST_F(PrefsStoreTest, AFlushIsOneTransaction) {
 }
 
 TEST_F(PrefsStoreTest, TickFlushesOnceUnsavedDataHasWaitedTheInterval) {
-    PrefsStore store = Open(PrefsStoreSettings{2.0f});
+    PrefsStoreSettings settings;
+    settings.flushIntervalSeconds = 2.0f;
+    PrefsStore store = Open(settings);
     const int start = CountWalCommits(file_);
 
     // Time without unsaved data does not count towards the interval.

@@ -847,26 +847,28 @@ def wedge(name, x, z, yaw, length=12.0, width=7.0, height=2.5):
             "height": height}
 
 
+# Each start line lies at least 6 m beyond its start volume, so a bus (11 m) put on it stands clear of
+# the volume and does not offer the challenge again.
 city["ramps"] = [
     {"index": 0, "name": "Ramp0",
      "start": area("Ramp0/Start", "ramp", 305.0, 1.5, 545.0, 14.0, 4.0, 10.0),
-     "startLine": point("Ramp0/StartLine", "ramp", 305.0, 0.0, 536.0, 180.0),
+     "startLine": point("Ramp0/StartLine", "ramp", 305.0, 0.0, 534.0, 180.0),
      "end": area("Ramp0/End", "ramp", 305.0, 1.5, 60.0, 20.0, 4.0, 14.0),
-     "route": [v3(305.0, 0.5, z) for z in (536.0, 470.0, 380.0, 290.0, 200.0, 130.0, 60.0)],
+     "route": [v3(305.0, 0.5, z) for z in (534.0, 470.0, 380.0, 290.0, 200.0, 130.0, 60.0)],
      "wedges": [wedge("Ramp0/Jump1", 305.0, 470.0, 180.0), wedge("Ramp0/Jump2", 305.0, 380.0, 180.0),
                 wedge("Ramp0/Jump3", 305.0, 200.0, 180.0, 14.0, 7.0, 3.0)]},
     {"index": 1, "name": "Ramp1",
      "start": area("Ramp1/Start", "ramp", -118.0, 1.5, 70.0, 10.0, 4.0, 14.0),
-     "startLine": point("Ramp1/StartLine", "ramp", -112.0, 0.0, 70.0, 90.0),
+     "startLine": point("Ramp1/StartLine", "ramp", -107.0, 0.0, 70.0, 90.0),
      "end": area("Ramp1/End", "ramp", 200.0, 1.5, 320.0, 20.0, 4.0, 20.0),
-     "route": [v3(x, 0.5, z) for x, z in ((-112.0, 70.0), (-70.0, 70.0), (-15.0, 70.0), (2.5, 100.0),
+     "route": [v3(x, 0.5, z) for x, z in ((-107.0, 70.0), (-70.0, 70.0), (-15.0, 70.0), (2.5, 100.0),
                                            (2.5, 277.5), (100.0, 277.5), (200.0, 300.0), (200.0, 320.0))],
      "wedges": [wedge("Ramp1/Jump1", -70.0, 70.0, 90.0)]},
     {"index": 2, "name": "Ramp2",
      "start": area("Ramp2/Start", "ramp", -402.0, 1.5, -490.0, 10.0, 4.0, 14.0),
-     "startLine": point("Ramp2/StartLine", "ramp", -398.0, 0.0, -490.0, 90.0),
+     "startLine": point("Ramp2/StartLine", "ramp", -391.0, 0.0, -490.0, 90.0),
      "end": area("Ramp2/End", "ramp", -300.0, 1.5, -490.0, 14.0, 4.0, 20.0),
-     "route": [v3(x, 0.5, -490.0) for x in (-398.0, -370.0, -340.0, -300.0)],
+     "route": [v3(x, 0.5, -490.0) for x in (-391.0, -370.0, -340.0, -300.0)],
      "wedges": [wedge("Ramp2/Jump1", -370.0, -490.0, 90.0), wedge("Ramp2/Jump2", -335.0, -490.0, 90.0, 14.0, 7.0,
                                                                    3.0)]},
 ]

@@ -14,6 +14,7 @@
 #include "services/admob_handler.hpp"
 #include "services/log_event.hpp"
 #include "services/rate_manager.hpp"
+#include "vehicles/motor_bike_handler.hpp"
 #include "vehicles/vechicle_manager.hpp"
 
 namespace game {
@@ -105,6 +106,8 @@ GANGCITY_DESCRIBE(GameManager, engine::Behaviour) {
     GameManager::DescribeVehicleFlows(t);
     GameManager::DescribePoliceFlows(t);
     GameManager::DescribeReviveFlows(t);
+    GameManager::DescribePickupFlows(t);
+    GameManager::DescribeRampFlows(t);
 }
 
 namespace {
@@ -174,6 +177,7 @@ void GameManager::Start() {
 
 void GameManager::Update() {
     const float dt = engine::Time::deltaTime();
+    UpdateRampTimer(dt);
     if (CountDownStart) {
         timeRemaining -= dt;
         if (AdLoadingTimeText) AdLoadingTimeText->text = std::to_string(static_cast<int>(std::trunc(timeRemaining)));
@@ -189,6 +193,9 @@ void GameManager::Update() {
         if (auto* car = CurrentVehicle->GetComponent<engine::CarController>(); car && Fuelbar)
             Fuelbar->fillAmount = car->fuelTank / 100.f;
     }
+    if (InBike && CurrentVehicle && FillableHealth)
+        if (auto* bike = CurrentVehicle->GetComponent<MotorBikeHandler>())
+            FillableHealth->SetValueWithoutNotify(bike->ReturnCurrentHealth() / 1.5f);
     UpdatePoliceCarSpawner(dt);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/game_object.hpp"
 #include "platform/kit/character/parachute_controller.hpp"
 #include "platform/kit/character_health.hpp"
+#include "platform/kit/vehicles/car_controller.hpp"
 #include "platform/kit/vehicles/camera_effects.hpp"
 #include "platform/kit/vehicles/helicopter_controller.hpp"
 #include "platform/kit/vehicles/hud_navigation.hpp"
@@ -21,6 +22,7 @@
 namespace game {
 
 class AdmobHandler;
+class CashUpdate;
 class PlayerManager;
 
 /// The one controller of the gameplay scene: the hub through which every object of the scene reaches the
@@ -110,8 +112,9 @@ class GameManager : public engine::Behaviour {
     GO CharacterWeaponEquipBtn;
     GO Map, FullScreenMap, BigMapBtn, Star, WeaponSlctn, Radio, Shopbtn, MobileBtn, SuicideBtn, CarSpawnBtn,
         EnterCarBtn, TankEnterBtn, CombatBtns, LockOn, Joystick, LookView, ParachuteBtn, ParachuteOnDialogue,
-        CoinCash, bountyCash, Notifier1, Notifier2, ShopClickbg, garage, GarageCam, EnemyGangs, EnvVehicles,
-        CashPartcle;
+        CoinCash, bountyCash, Notifier1, Notifier2, ShopClickbg, garage, GarageCam, EnemyGangs, EnvVehicles;
+    /// The dropped-cash pickup: a copy is left where a police officer or a pedestrian dies.
+    engine::PrefabRef CashPartcle;
     GO TrafficTransform;
     std::vector<engine::Ref<engine::Image>> Stars;
     GO eNV;
@@ -257,10 +260,6 @@ private:
     /// Starts the drive-distance tracker when less than 5 km were driven today.
     void StartDriveDistanceCheck();
     void StopDriveDistanceCheck();
-    /// The grants of the cash and NOS offers' rewarded advertisements (they give `GiveOfferCash` and
-    /// `GiveNos` of the pickups flow, reached by name).
-    void GrantOfferCash();
-    void GrantOfferNos();
 
 public:
 
@@ -354,10 +353,121 @@ public:
     /// The player character is alive (its health holder reports not dead; no holder counts as alive).
     [[nodiscard]] bool IsPlayerAlive() const;
 
+    // ---- Pickups and in-play rewards (game_manager_pickups.cpp) ----
+    /// The floating amount shown on a coin or bounty gain (objects carrying a text).
+    GO CoinAnimatnTxt;
+    GO BountyANimatnTxt;
+    /// The user-interface particle effects of a coin and a bounty gain.
+    GO Cashparticle;
+    GO BountyParticle;
+    /// The world effect played where the character picks up cash.
+    GO CashPickparticle;
+    GO DoubleThePickedCashBtn;
+    /// The cash and bounty displays of the HUD.
+    engine::Ref<CashUpdate> cash;
+    engine::Ref<CashUpdate> bounty;
+    GO FuelRefilledPanel;
+    GO GoldPickPanel;
+    GO GOLDRECEIVEDPANEL;
+    engine::Ref<engine::Text> GOLDrecevedtxt;
+    std::vector<GO> Gold;
+    int GoldIndex = 0;
+    GO REWARDPANEL;
+    GO GunEquipedPanel;
+    GO ARequipedImg, ShotgunEqImg, RPGEqImg;
+    /// The radio stations and their labels; `FmCount` is the station playing.
+    std::vector<GO> Tracks;
+    std::vector<GO> TracksTxt;
+    int FmCount = 0;
+
+    void OnPickCash();
+    void OnPickCash2();
+    void ActiveDoublePickedCash();
+    void offDoublePickedCash();
+    void OnCLickDoubleCashPiced();
+    void AFterRewAd22();
+    void OnGetBountyPoint();
+    void OnPickFuel();
+    void OnPickNos();
+    void PlayAdNosCount();
+    void AferAdNosCount();
+    void GiveOfferCash();
+    void GiveNos();
+    void ONFuelEnd();
+    void onClickFuelPurchase();
+    void RefillFuelByCash();
+    void RefillFuelByAd();
+    void RefillFuel();
+    void OnCLickBackFromRefillPanel();
+    void AterAdOffPanel();
+    void OnClickGoldOk();
+    void AfterAdForGold();
+    void PlayAdOnGoldDecline();
+    void OffGoldPickPanel();
+    void EquipweaponByAd();
+    void AfterRewAd();
+    void CLosePanel();
+    void CloseEquipPanelAfterAd();
+    void PlayNextRadio();
+    void PlayPreviousRadio();
+    void OffFM();
+    void ONFM();
+
+    // ---- Speed cameras and ramp challenges (game_manager_ramps.cpp) ----
+    GO SpedCaptureImage;
+    engine::Ref<engine::Text> CaptrPnlreqspeed, CaptrPnlcptrspeed, CaptrPnlrewtxt, SpeedCapturedTxt;
+    float SpeedChecked = 0.f;
+    GO speedTooLowPnl;
+    engine::Ref<engine::Text> lowSpeedTxt;
+    GO ScreenShotFlash;
+    GO EndRampleve;
+    GO CompleteRampLevel;
+    engine::Ref<engine::Text> RmplevelTimetxt;
+    std::vector<GO> RamplevelStartPoints;
+    std::vector<GO> RampLevelEndPoints;
+    std::vector<GO> Ramplevelparticles;
+
+    void CaptureSpeedShow(float speed, float ReqSpeed, int reward);
+    void OffCapturedSpeedDialogue();
+    void OffPanelSpeedCptr();
+    void GiveReward();
+    void OnSpeedLess(int ReqSpeed);
+    void ONStartRampLevel();
+    void StartRampLevelAfterAd();
+    void Dismiss();
+    void ActivePanel();
+    void DisplayRampLevelTime(float timeToDisplay);
+    void CheckLevelIfComplete();
+    void OnCompleteRampLevel();
+    void claimReward();
+    void ok();
+    /// The frame step of the ramp-challenge timer.
+    void UpdateRampTimer(float dt);
+    /// A death or a revival ends a running challenge as a time-out does, without the time-out panel.
+    void EndRampLevelOnDeath();
+
+private:
+    /// The reward of the speed capture being shown.
+    int Reward = 0;
+    /// The capture panel was closed and its reward waits for the interstitial.
+    bool capturePending_ = false;
+    /// The car fuel tank the fuel-end panel's cash and advertisement refills fill, or null on a
+    /// motorbike or without a car.
+    [[nodiscard]] engine::CarController* RefillableCar() const;
+    void RefillCar(engine::CarController& car);
+    void CloseFuelPanels();
+    void ShowRadio(int station);
+    /// Every challenge back to its offer: start points shown, end points and routes hidden.
+    void ResetRampChallenges();
+
+public:
+
     /// Reflection of the operations defined in the flow source files (each fills its own part).
     static void DescribeVehicleFlows(engine::TypeBuilder<GameManager>& t);
     static void DescribePoliceFlows(engine::TypeBuilder<GameManager>& t);
     static void DescribeReviveFlows(engine::TypeBuilder<GameManager>& t);
+    static void DescribePickupFlows(engine::TypeBuilder<GameManager>& t);
+    static void DescribeRampFlows(engine::TypeBuilder<GameManager>& t);
 
 private:
     void SetFarClip(int metres);

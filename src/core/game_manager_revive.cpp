@@ -99,6 +99,7 @@ void PrepareRevive(GameManager& gm, bool policeFirst) {
     SetActive(gm.Vehicle_Camera, false);
     SetActive(gm.Vehicles_Canves, false);
     SetActive(gm.Bike_Canvas, false);
+    SetActive(gm.Bike_Camera, false);
     // A player who died flying wakes up on foot: the helicopter's camera and controls go too.
     gm.InHeli = false;
     SetActive(gm.HeliCamera, false);
@@ -173,6 +174,7 @@ void GameManager::ONFallInWater() {
         DropMissionOnDeath();
     SetActive(HUDCanvas, false);
     SetActive(BallThrowBtn, false);
+    EndRampLevelOnDeath();
     SetActive(RmplevelTimetxtObj, false);
     CalculateRampLevelTime = false;
     RampIndex = 0;

@@ -16,6 +16,7 @@
 #include "services/log_event.hpp"
 #include "vehicles/boat_manager.hpp"
 #include "vehicles/heli_manager.hpp"
+#include "vehicles/motor_bike_handler.hpp"
 #include "vehicles/reflected_parts.hpp"
 #include "vehicles/tank_manager.hpp"
 #include "vehicles/vechicle_manager.hpp"
@@ -35,7 +36,6 @@ constexpr int kCashOffer = 5;
 constexpr int kNosOffer = 6;
 
 // Class names of behaviours this flow calls without depending on their libraries.
-constexpr const char* kMotorBikeHandler = "MotorBikeHandler";
 constexpr const char* kDriveDistanceCheck = "DriveDistanceCheck";
 
 void SetActive(const GameManager::GO& object, bool active) {
@@ -173,8 +173,7 @@ void GameManager::EnterBike(GO Target) {
     if (HUDCamera) HUDCamera->ChangePlayerCamera(bikecamera.get());
     if (CharacterCamera) CharacterCamera->SetEnabled(false);
     SetActive(Character, false);
-    engine::Behaviour* handler = reflected::Required(*Target, kMotorBikeHandler);
-    vehicle::SetActive(reflected::ReferencedChild(handler, "BikeCharacter", *Target), true);
+    if (auto* handler = Target->GetComponent<MotorBikeHandler>()) vehicle::SetActive(handler->BikeCharacter.get(), true);
     if (auto* camera = CameraRig<engine::VehicleFollowCamera>(Bike_Camera)) camera->SetTarget(Target.get());
     SetActive(Bike_Camera, true);
     SetActive(Bike_Canvas, true);
@@ -193,7 +192,7 @@ void GameManager::ExitBike(bool WaterExit) {
     SetActive(DriftOff, true);
     StopDriveDistanceCheck();
     RetargetPolice(Character.get());
-    engine::Behaviour* handler = CurrentVehicle ? reflected::On(*CurrentVehicle, kMotorBikeHandler) : nullptr;
+    MotorBikeHandler* handler = CurrentVehicle ? CurrentVehicle->GetComponent<MotorBikeHandler>() : nullptr;
     if (WaterExit) {
         if (InBike) {
             if (CharacterCamera) CharacterCamera->SetEnabled(true);
@@ -201,10 +200,10 @@ void GameManager::ExitBike(bool WaterExit) {
             SetActive(Bike_Camera, false);
             SetActive(Vehicle_Camera, false);
             SetActive(Bike_Canvas, false);
-            reflected::Call(handler, "OnEnterWaterExit");
+            if (handler) handler->OnEnterWaterExit();
         }
-    } else if (InBike) {
-        reflected::Call(handler, "ExitCar");
+    } else if (InBike && handler) {
+        handler->ExitCar();
     }
     _PlayerStatus.Raise();
     LogEvent::LogGAEvent(std::string(events::kExitCar));
@@ -346,17 +345,9 @@ void GameManager::OfferClick(int offer_index) {
     if (offer_index != kCashOffer && offer_index != kNosOffer) return;
     if (admobHandler)
         admobHandler->ShowRewardedVideo(offer_index == kCashOffer
-                                            ? engine::Delegate::Bind(this, &GameManager::GrantOfferCash)
-                                            : engine::Delegate::Bind(this, &GameManager::GrantOfferNos));
+                                            ? engine::Delegate::Bind(this, &GameManager::GiveOfferCash)
+                                            : engine::Delegate::Bind(this, &GameManager::GiveNos));
     CloseOfferPanel2();
-}
-
-void GameManager::GrantOfferCash() {
-    reflected::Call(this, "GiveOfferCash");
-}
-
-void GameManager::GrantOfferNos() {
-    reflected::Call(this, "GiveNos");
 }
 
 void GameManager::CallSingleCarOrBike() {

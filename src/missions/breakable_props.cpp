@@ -15,9 +15,6 @@ constexpr float kBountyDelay = 0.5f;
 constexpr float kHideAfterCar = 3.f;
 constexpr float kHideAfterTankOrHeli = 2.5f;
 
-// The bounty is paid by the in-play rewards' operation of the controller; a controller without it pays none.
-void PayBounty(GameManager& gm) { reflected::Call(&gm, "OnGetBountyPoint"); }
-
 }  // namespace
 
 GANGCITY_DESCRIBE(BreakableProps, engine::Behaviour) {
@@ -56,7 +53,7 @@ void BreakableProps::AddBountyPoint() {
         engine::Log::Info("{}: the scene has no GameManager to pay the bounty", gameObject().name);
         return;
     }
-    PayBounty(*gm);
+    gm->OnGetBountyPoint();
 }
 
 void BreakableProps::Reset() { gameObject().SetActive(false); }

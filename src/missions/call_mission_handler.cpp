@@ -10,7 +10,8 @@ GANGCITY_DESCRIBE(CallMissionhandler, engine::Behaviour) {
         .Field("CallPanelActive", &CallMissionhandler::CallPanelActive)
         .Field("CivilianKillMis", &CallMissionhandler::CivilianKillMis)
         .Field("VehicleDesMis", &CallMissionhandler::VehicleDesMis)
-        .Field("callPanel", &CallMissionhandler::callPanel);
+        .Field("callPanel", &CallMissionhandler::callPanel)
+        .Op("ActiveRewardPanel", &CallMissionhandler::ActiveRewardPanel);
 }
 
 void CallMissionhandler::Awake() { instance = this; }
@@ -18,5 +19,7 @@ void CallMissionhandler::Awake() { instance = this; }
 void CallMissionhandler::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
+
+void CallMissionhandler::ActiveRewardPanel() { StartMisTimer = false; }
 
 }  // namespace game

@@ -24,6 +24,10 @@ class CallMissionhandler : public engine::Behaviour {
     void Awake() override;
     void OnDestroy() override;
 
+    /// Completes the story mission being played and pays its reward; the level-3 delivery point calls it
+    /// when the car to steal reaches it.
+    void ActiveRewardPanel();
+
     /// True while a story mission is played in the loaded scene.
     [[nodiscard]] static bool IsPlayingMission() { return instance && instance->PlayingMis; }
 };

@@ -9,6 +9,11 @@ namespace game {
 namespace {
 
 constexpr float kRemoveDelay = 3.f;
+constexpr float kCashEffectLift = 0.65f;
+
+void ShowCashEffect(GameManager& gm, glm::vec3 at) {
+    if (gm.CashPartcle) engine::Instantiate(gm.CashPartcle, at, glm::quat(1.f, 0.f, 0.f, 0.f));
+}
 
 }  // namespace
 
@@ -40,8 +45,8 @@ void DestroyIt::RemoveIt() {
     removed_ = true;
     GameManager* gm = GameManager::Instance.get();
     if (!tut && gm) {
-        // The controller's cash effect is a scene object, not a template, so no copy of it is dropped.
         gm->onRemove(&gameObject());
+        ShowCashEffect(*gm, transform().position() + glm::vec3(0.f, kCashEffectLift, 0.f));
         gm->OnKillpoliceOfficer();
     } else if (!tut) {
         engine::Log::Info("{}: the scene has no GameManager to report the police kill to", gameObject().name);

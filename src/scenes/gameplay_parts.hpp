@@ -1,5 +1,8 @@
 #pragma once
 
+#include <glm/glm.hpp>
+
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,5 +46,13 @@ void BuildGameplayTraffic(GameplayContext& ctx);
 void BuildGameplayPolice(GameplayContext& ctx);
 /// Death and revival: fail and revive panels, water volumes, hospital points; weapons and pickups.
 void BuildGameplayRevive(GameplayContext& ctx);
+/// The money flows: currency displays, pickups, gold bars, reward and fuel panels, radio, NOS button,
+/// speed cameras and ramp challenges.
+void BuildGameplayPickups(GameplayContext& ctx);
+/// The pickup parts of a car: its trigger handler and a collider tagged "Vehicle" on its `body`.
+void AddCarPickupParts(engine::GameObject& root, engine::GameObject& body, glm::vec3 size);
+/// Makes `root` a motorbike of the city: tag "Bike", health, fuel tank, trigger handler and the
+/// motorbike handler with its parts; `model` names its analytics event.
+void AddMotorbikeParts(engine::GameObject& root, const std::string& model, float fuel);
 
 }  // namespace game::scenes

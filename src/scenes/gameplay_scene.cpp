@@ -53,7 +53,7 @@ void BuildPanels(GameManager& gm) {
     for (auto [field, name] : std::initializer_list<std::pair<GO*, const char*>>{
              {&gm.ParachuteBtn, "ParachuteBtn"}, {&gm.ParachuteOnDialogue, "ParachuteOnDialogue"},
              {&gm.Notifier1, "Notifier1"}, {&gm.Notifier2, "Notifier2"}, {&gm.ShopClickbg, "ShopClickbg"},
-             {&gm.garage, "garage"}, {&gm.GarageCam, "GarageCam"}, {&gm.CashPartcle, "CashPartcle"},
+             {&gm.garage, "garage"}, {&gm.GarageCam, "GarageCam"},
              {&gm.EnterCarBtn, "EnterCarBtn"},
          }) {
         if (!*field) *field = &Object(name, &hud, false);
@@ -65,11 +65,10 @@ void BuildPanels(GameManager& gm) {
     for (int i = 0; i < kStarCount; ++i)
         gm.Stars.push_back(&FillImage("Stars[" + std::to_string(i) + "]", &stars));
 
-    engine::GameObject& nos = Object("NOSBtn", &hud);
+    engine::GameObject& nos = Object("NOSBtn", gm.Vehicles_Canves.get());
     gm.NOSBtn = &nos;
     gm.NosCountTxt = &Label("NosCountTxt", &nos, "0");
     gm.NosPurchaseBtn = &Object("NosPurchaseBtn", &hud, false);
-    gm.RaceBtn = &Object("RaceBtn", &hud);
     gm.FillableHealth = &SliderObject("FillableHealth", &hud, 1.f);
     gm.Fuelbar = &FillImage("Fuelbar", &hud);
 
@@ -157,8 +156,9 @@ void BuildPlayer(GameManager& gm) {
 
     engine::GameObject& controls = Object("ControlReset");
     auto& reset = controls.AddComponent<ControlRest>();
-    for (const char* name : {"Throttle", "Brake", "SteerLeft", "SteerRight", "HandBrake"})
+    for (const char* name : {"RaceBtn", "Brake", "SteerLeft", "SteerRight", "HandBrake"})
         reset.UIControllers.push_back(&Object(name, gm.Vehicles_Canves.get()).AddComponent<engine::TouchControl>());
+    gm.RaceBtn = &reset.UIControllers.front()->gameObject();
     gm.ControlReset = &reset;
 
     gm.PlayerCarHouseSp = &Object("PlayerCarHouseSp");
@@ -224,6 +224,7 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildGameplayVehicles(ctx);
     BuildGameplayPolice(ctx);
     BuildGameplayRevive(ctx);
+    BuildGameplayPickups(ctx);
     BuildGameplayTraffic(ctx);
 }
 

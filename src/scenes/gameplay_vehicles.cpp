@@ -33,6 +33,7 @@
 #include "scenes/wreck_templates.hpp"
 #include "vehicles/boat_manager.hpp"
 #include "vehicles/heli_manager.hpp"
+#include "vehicles/motor_bike_handler.hpp"
 #include "vehicles/tank_manager.hpp"
 #include "vehicles/vechicle_manager.hpp"
 #include "vehicles/vehicle_common.hpp"
@@ -179,6 +180,7 @@ VechicleManager& BuildCar(GameObject& root, const CarLook& look, const engine::P
     handler.Nitroparticle = &Child("Nitroparticle", root, {0.f, 0.4f, -look.size.z * 0.5f}, false);
     health.onDead.Add(engine::Delegate::Bind(&handler, &VechicleManager::Dead));
     health.onDamaged.Add(engine::Delegate::Bind(&handler, &VechicleManager::HealthCheckForSmoke));
+    AddCarPickupParts(root, renderer.gameObject(), look.size);
     return handler;
 }
 
@@ -229,14 +231,14 @@ void BuildCarPresentation(GameManager& gm) {
             engine::Transform* t = canvas->transform().Find(name);
             return t ? t->gameObject().GetComponent<engine::TouchControl>() : nullptr;
         };
-        controls.gasPedal = control("Throttle");
+        controls.gasPedal = control("RaceBtn");
         controls.brakePedal = control("Brake");
         controls.leftArrow = control("SteerLeft");
         controls.rightArrow = control("SteerRight");
         controls.handbrakeButton = control("HandBrake");
         engine::CarPhysics::Settings().touchControls = &controls;
     }
-    if (GameObject* rig = gm.Bike_Camera.get()) rig->AddComponent<engine::BikeCamera>();
+    if (GameObject* rig = gm.Bike_Camera.get()) rig->AddComponent<FuelGatedBikeCamera>();
     engine::Ref<GameManager> g(&gm);
     if (GameObject* canvas = gm.Bike_Canvas.get()) ButtonWith("ExitBike", canvas, [g] {
             if (g) g->ExitBike(false);
@@ -317,7 +319,7 @@ void BuildParkedCars(GameplayContext& ctx, const engine::PrefabRef& wreck) {
 
 /// A motorbike as far as getting on and off goes: the motorbike kit's control on two wheels, the rider
 /// model (hidden until someone rides), the minimap view and marker.
-void BuildMotorbike(GameObject& root) {
+void BuildMotorbike(GameObject& root, const std::string& model, float fuel) {
     vehicle::SetLayers(&root, nullptr, layers::kTriggers, layers::kVehicle, "Vehicle");
     auto& body = root.AddComponent<engine::Rigidbody>();
     body.mass = 220.f;
@@ -336,15 +338,18 @@ void BuildMotorbike(GameObject& root) {
     Child("BikeCharacter", root, {0.f, 0.9f, -0.1f}, false);
     Child("PlayerOutPosition", root, {-1.2f, 0.f, 0.f});
     Minimap(root, "bike");
+    AddMotorbikeParts(root, model, fuel);
 }
 
 void BuildMotorbikes(GameplayContext& ctx) {
     if (!ctx.city) {
-        BuildMotorbike(PlacedObject("ParkedBike", nullptr, kFallbackBike, 0.f));
+        BuildMotorbike(PlacedObject("ParkedBike", nullptr, kFallbackBike, 0.f), "Scooter", 100.f);
         return;
     }
+    // The harbour's motorbike stands with an empty tank.
     for (const CityVehicle& v : ctx.city->vehicles)
-        if (v.kind == "bike") BuildMotorbike(ObjectAtPath(v.name, v.position, v.yaw));
+        if (v.kind == "bike")
+            BuildMotorbike(ObjectAtPath(v.name, v.position, v.yaw), v.model, v.name == "Parking/Harbour/Bike1" ? 0.f : 100.f);
 }
 
 engine::PrefabRef HeliWreckTemplate() {

@@ -13,6 +13,7 @@ namespace game {
 namespace {
 
 constexpr float kRemoveDelay = 5.f;
+constexpr float kCashDropLift = 0.65f;
 
 }  // namespace
 
@@ -60,8 +61,10 @@ void ThrowOutVehicle::DestroyOnly() { Invoke(&ThrowOutVehicle::DestroyAfterSomeT
 void ThrowOutVehicle::DestroyAi() {
     if (human) CountRemoved();
     Invoke(&ThrowOutVehicle::DestroyAfterSomeTime, kRemoveDelay);
-    // The cash pickup the controller keeps is a scene object, not a template, so no copy of it is dropped.
     GameManager* gm = GameManager::Instance.get();
+    if (gm && gm->CashPartcle)
+        engine::Instantiate(gm->CashPartcle, transform().position() + glm::vec3(0.f, kCashDropLift, 0.f),
+                            glm::quat(1.f, 0.f, 0.f, 0.f));
     CallMissionhandler* director = CallMissionhandler::instance.get();
     if (director && director->CivilianKillMis) reflected::Call(director, "CivKiled");
     if (!CallMissionhandler::IsPlayingMission() && gm) gm->RegisterKill();

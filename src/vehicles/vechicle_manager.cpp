@@ -4,6 +4,7 @@
 
 #include "core/game_manager.hpp"
 #include "missions/call_mission_handler.hpp"
+#include "missions/triggershandler.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/vehicles/car_ai_driver.hpp"
 #include "platform/kit/vehicles/car_camera.hpp"
@@ -109,7 +110,8 @@ engine::CarCamera* VechicleManager::FollowCamera() {
 }
 
 bool VechicleManager::IsMissionCar() const {
-    return reflected::Flag(reflected::On(gameObject(), "Triggershandler"), "lvl4vehicle");
+    const auto* handler = gameObject().GetComponent<Triggershandler>();
+    return handler && handler->lvl4vehicle;
 }
 
 // ---- activation and every frame ----

@@ -6,6 +6,7 @@
 #include "platform/game_object.hpp"
 #include "platform/kit/vehicles/minimap.hpp"
 #include "platform/kit/vehicles/vehicle_follow_camera.hpp"
+#include "platform/physics/rigidbody.hpp"
 
 namespace game {
 
@@ -91,6 +92,11 @@ void SetLayers(engine::GameObject* top, engine::GameObject* body, int topLayer, 
 
 void SetActive(engine::GameObject* object, bool active) {
     if (object) object->SetActive(active);
+}
+
+void SetDrag(const engine::GameObject* object, float drag) {
+    if (!object) return;
+    if (auto* body = object->GetComponentInParent<engine::Rigidbody>()) body->SetDrag(drag);
 }
 
 }  // namespace vehicle

@@ -62,6 +62,8 @@ void UprightCharacter();
 void SetLayers(engine::GameObject* top, engine::GameObject* body, int topLayer, int bodyLayer, std::string_view tag);
 /// Shows or hides an optional object.
 void SetActive(engine::GameObject* object, bool active);
+/// Sets the drag of the rigid body on `object` or its parents (nothing without one).
+void SetDrag(const engine::GameObject* object, float drag);
 
 }  // namespace vehicle
 

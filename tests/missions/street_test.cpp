@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/game_manager.hpp"
+#include "economy/datasaver.hpp"
 #include "game_fixture.hpp"
 #include "missions/breakable_props.hpp"
 #include "missions/disable_on_hit.hpp"
@@ -73,14 +74,9 @@ TEST_P(PropHits, TheHitDecidesBountyAndWhenThePropGoes) {
     engine::Physics::SimulateTriggerEnter(hitter, TriggerOf(prop));
     EXPECT_EQ(prop.Onetime, h.marked);
     EXPECT_EQ(prop.IsInvoking(&game::BreakableProps::AddBountyPoint), h.pays);
-    {
-        // The payment is the controller's in-play rewards operation, which this scene's controller lacks:
-        // the log names what the payment reached.
-        engine::LogCapture log;
-        Advance(0.55);
-        EXPECT_EQ(log.Contains("info: GameManager has no operation OnGetBountyPoint"), h.pays);
-        EXPECT_EQ(log.ErrorCount(), 0);
-    }
+    const int bounty = game::DATASAVER::instance().Bounty();
+    Advance(0.55);
+    EXPECT_EQ(game::DATASAVER::instance().Bounty() - bounty, h.pays ? 100 : 0);
     EXPECT_FALSE(prop.IsInvoking(&game::BreakableProps::AddBountyPoint)) << "paid after 0.5 s";
     if (h.hiddenAfter > 0.f) {
         Advance(h.hiddenAfter - 0.55 - 0.1);
@@ -116,11 +112,9 @@ TEST_F(Street, APropPaysOnlyForTheFirstHit) {
     engine::Physics::SimulateTriggerExit(tank, TriggerOf(prop));
     engine::Physics::SimulateTriggerEnter(tank, TriggerOf(prop));
     EXPECT_TRUE(prop.IsInvoking(&game::BreakableProps::AddBountyPoint));
-    {
-        engine::LogCapture log;
-        Advance(0.4);
-        EXPECT_TRUE(log.Contains("info: GameManager has no operation OnGetBountyPoint")) << "the payment ran";
-    }
+    const int bounty = game::DATASAVER::instance().Bounty();
+    Advance(0.4);
+    EXPECT_EQ(game::DATASAVER::instance().Bounty() - bounty, 100) << "paid once";
     EXPECT_FALSE(prop.IsInvoking(&game::BreakableProps::AddBountyPoint));
     Advance(2.0);
     EXPECT_FALSE(prop.IsInvoking(&game::BreakableProps::Reset)) << "one hiding, after 2.5 s";

@@ -1,0 +1,318 @@
+#include "vehicles/motor_bike_handler.hpp"
+
+#include <algorithm>
+
+#include "core/game_manager.hpp"
+#include "missions/call_mission_handler.hpp"
+#include "missions/triggershandler.hpp"
+#include "platform/engine.hpp"
+#include "platform/log.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/rigidbody.hpp"
+#include "services/admob_handler.hpp"
+#include "services/ads_timer_manger.hpp"
+#include "services/log_event.hpp"
+#include "vehicles/reflected_parts.hpp"
+
+namespace game {
+
+namespace {
+
+constexpr float kHitDamageSpeed = 25.f;
+constexpr float kHitCooldown = 2.f;
+constexpr float kSlowExitSpeed = 15.f;
+constexpr float kRestoreDelay = 1.f;
+constexpr float kSinkDelay = 3.f;
+constexpr float kStopDrag = 10.f;
+constexpr float kDrivingDrag = 0.01f;
+constexpr float kSmokeHealth = 200.f;
+constexpr float kDeathDelay = 0.1f;
+constexpr float kRpmPerFuelUnit = 4000.f;
+
+void SetActive(const engine::Ref<engine::GameObject>& object, bool active) { vehicle::SetActive(object.get(), active); }
+
+}  // namespace
+
+GANGCITY_DESCRIBE(MotorBikeHandler, engine::Behaviour) {
+    using M = MotorBikeHandler;
+    t.Field("BikeCharacter", &M::BikeCharacter)
+        .Field("EnvPartcl", &M::EnvPartcl)
+        .Field("HitDamageObject", &M::HitDamageObject)
+        .Field("Parent", &M::Parent)
+        .Field("myBody", &M::myBody)
+        .Field("Sound", &M::Sound)
+        .Field("Smoke", &M::Smoke)
+        .Field("PlayerIn", &M::PlayerIn)
+        .Field("OneTime", &M::OneTime)
+        .Field("PlayerOutPosition", &M::PlayerOutPosition)
+        .Field("Name", &M::Name)
+        .Field("HealthController", &M::HealthController)
+        .Op("EnterBike", &M::EnterBike)
+        .Op("EnterAfterAd", &M::EnterAfterAd)
+        .Op("ExitCar", &M::ExitCar)
+        .Op("ExitAfterAd", &M::ExitAfterAd)
+        .Op("SStopCar", &M::SStopCar)
+        .Op("OnEnterWaterExit", &M::OnEnterWaterExit)
+        .Op("ChangeLayer", &M::ChangeLayer)
+        .Op("RevertLayer", &M::RevertLayer)
+        .Op("HealthCheckForSmoke", &M::HealthCheckForSmoke)
+        .Op("Dead", &M::Dead)
+        .Op("DeathCar", &M::DeathCar)
+        .Op("OnCarDeath", &M::OnCarDeath)
+        .Op("OFFBody", &M::OFFBody)
+        .Op("ReturnCurrentHealth", &M::ReturnCurrentHealth)
+        .Op("OffOnetime", &M::OffOnetime);
+}
+
+engine::Rigidbody* MotorBikeHandler::Body() const { return gameObject().GetComponent<engine::Rigidbody>(); }
+
+engine::BikeControl* MotorBikeHandler::Control() const { return gameObject().GetComponent<engine::BikeControl>(); }
+
+bool MotorBikeHandler::IsMissionBike() const {
+    const auto* handler = gameObject().GetComponent<Triggershandler>();
+    return handler && handler->lvl4vehicle;
+}
+
+// ---- every frame, hits ----
+
+void MotorBikeHandler::Update() {
+    if (!PlayerIn || !HitDamageObject) return;
+    const engine::BikeControl* control = Control();
+    HitDamageObject->SetActive(control && control->speed() >= kHitDamageSpeed);
+}
+
+void MotorBikeHandler::OnDisable() {
+    // A motorbike put away or wrecked while the character waits to be let out lets it out at once.
+    if (restorePending_) {
+        restorePending_ = false;
+        SStopCar();
+    }
+}
+
+void MotorBikeHandler::OnTriggerEnter(engine::Collider& other) {
+    if (!PlayerIn || OneTime) return;
+    if (other.transform().IsChildOf(transform())) return;
+    auto* health = other.gameObject().GetComponent<engine::CharacterHealth>();
+    if (!health) return;
+    OneTime = true;
+    health->Damage(damage.damageValue);
+    Invoke(&MotorBikeHandler::OffOnetime, kHitCooldown);
+}
+
+void MotorBikeHandler::OffOnetime() { OneTime = false; }
+
+// ---- entry ----
+
+void MotorBikeHandler::EnterBike() {
+    if (PlayerIn || entryPending_) return;
+    GameManager* gm = GameManager::Instance.get();
+    const AdsTimerManger* timer = AdsTimerManger::instance.get();
+    if (!gm || !gm->admobHandler || !timer || !timer->canPlayAd) {
+        EnterAfterAd();
+        return;
+    }
+    entryPending_ = true;
+    gm->admobHandler->ShowInt(engine::Delegate::Bind(this, &MotorBikeHandler::EnterAfterAd), false);
+    gm->AfterAdShow();
+}
+
+void MotorBikeHandler::EnterAfterAd() {
+    entryPending_ = false;
+    GameManager* gm = GameManager::Instance.get();
+    if (!gm) {
+        engine::Log::Error("{}: no gameplay controller to ride the motorbike with", gameObject().name);
+        return;
+    }
+    if (restorePending_) {
+        restorePending_ = false;
+        StopCoroutine(restoreRoutine_);
+    }
+    SetActive(gm->Dog, false);
+    PlayerIn = true;
+    if (engine::Rigidbody* body = Body()) body->SetDrag(kDrivingDrag);
+    gm->InBike = true;
+    if (!Name.empty()) LogEvent::LogGAEvent(Name);
+    SetActive(gm->Driftbtns, false);
+    ChangeLayer();
+    gm->EnterBike(&gameObject());
+    SetActive(EnvPartcl, false);
+    vehicle::MinimapToVehicle(gameObject());
+    if (engine::BikeControl* control = Control()) {
+        control->SetEnabled(true);
+        control->SetActiveControl(true);
+    }
+    SetActive(Sound, true);
+}
+
+void MotorBikeHandler::ChangeLayer() {
+    vehicle::SetLayers(Parent.get(), myBody.get(), layers::kPlayer, layers::kPlayer, "Player");
+    if (myBody) myBody->tag = "Player";
+}
+
+void MotorBikeHandler::RevertLayer() {
+    vehicle::SetLayers(Parent.get(), myBody.get(), layers::kTriggers, layers::kTriggers, "Bike");
+    if (myBody) myBody->tag = "Bike";
+}
+
+// ---- exit ----
+
+void MotorBikeHandler::ExitCar() {
+    PlayerIn = false;
+    ExitAfterAd();
+}
+
+void MotorBikeHandler::ExitAfterAd() {
+    GameManager* gm = GameManager::Instance.get();
+    vehicle::DetachCharacter(&gameObject());
+    if (engine::Rigidbody* body = Body()) body->SetDrag(kStopDrag);
+    engine::BikeControl* control = Control();
+    if (control) control->SetActiveControl(false);
+    if (gm) SetActive(gm->Dog, true);
+    RevertLayer();
+    if (gm) {
+        gm->InBike = false;
+        SetActive(gm->Driftbtns, true);
+    }
+    if (control && control->speed() > kSlowExitSpeed) {
+        restorePending_ = true;
+        restoreRoutine_ = StartCoroutine(StopCar());
+    } else {
+        SStopCar();
+    }
+    SetActive(Sound, false);
+    if (gm) SetActive(gm->FxParticles, false);
+}
+
+void MotorBikeHandler::RestoreCharacter() {
+    GameManager* gm = GameManager::Instance.get();
+    vehicle::MinimapToCharacter(gameObject());
+    if (gm) {
+        if (gm->CharacterCamera) gm->CharacterCamera->SetEnabled(true);
+        SetActive(gm->Character, true);
+        SetActive(gm->Bike_Camera, false);
+        SetActive(gm->Bike_Canvas, false);
+    }
+    SetActive(BikeCharacter, false);
+    vehicle::PlaceCharacter(PlayerOutPosition.get());
+    if (gm && gm->FuelEndPanel && gm->FuelEndPanel->activeSelf()) gm->FuelEndPanel->SetActive(false);
+    SetActive(HitDamageObject, false);
+}
+
+void MotorBikeHandler::SStopCar() {
+    if (GameManager* gm = GameManager::Instance.get()) {
+        SetActive(gm->Vehicle_Camera, false);
+        SetActive(gm->Vehicles_Canves, false);
+    }
+    RestoreCharacter();
+}
+
+engine::Routine MotorBikeHandler::StopCar() {
+    co_await engine::WaitForSeconds{kRestoreDelay};
+    restorePending_ = false;
+    RestoreCharacter();
+}
+
+void MotorBikeHandler::OnEnterWaterExit() {
+    GameManager* gm = GameManager::Instance.get();
+    if (engine::BikeControl* control = Control()) control->SetActiveControl(false);
+    // The sinking motorbike is no longer ridden: it deals no hits, collects nothing and its wreck no
+    // longer kills the player.
+    PlayerIn = false;
+    if (gm) {
+        gm->InBike = false;
+        SetActive(gm->Dog, true);
+    }
+    SetActive(BikeCharacter, false);
+    vehicle::MinimapToCharacter(gameObject());
+    vehicle::PlaceCharacter(PlayerOutPosition.get());
+    SetActive(HitDamageObject, false);
+    SetActive(Sound, false);
+    engine::Destroy(&gameObject(), kSinkDelay);
+}
+
+// ---- damage and wreck ----
+
+void MotorBikeHandler::HealthCheckForSmoke() {
+    if (HealthController && HealthController->health <= kSmokeHealth) SetActive(Smoke, true);
+}
+
+void MotorBikeHandler::Dead() {
+    const bool missionBike = CallMissionhandler::instance && IsMissionBike() && CallMissionhandler::IsPlayingMission();
+    if (PlayerIn) {
+        DeathCar();
+        if (missionBike) reflected::Call(CallMissionhandler::instance.get(), "kIlledinMisCar");
+    } else {
+        OFFBody();
+        if (missionBike) reflected::Call(CallMissionhandler::instance.get(), "OnMisENd");
+    }
+}
+
+void MotorBikeHandler::DeathCar() { Invoke(&MotorBikeHandler::OnCarDeath, kDeathDelay); }
+
+void MotorBikeHandler::OnCarDeath() {
+    if (GameManager* gm = GameManager::Instance.get()) gm->ONFallInWater();
+    if (DestroyedBody && myBody)
+        engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
+    gameObject().SetActive(false);
+}
+
+void MotorBikeHandler::OFFBody() {
+    if (Parent) engine::Destroy(Parent.get());
+    if (DestroyedBody && myBody)
+        engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
+    reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", -1);
+    // A wrecked motorbike is a crime unless the story mission counts wrecks: with or without a director.
+    const CallMissionhandler* director = CallMissionhandler::instance.get();
+    if (director && director->VehicleDesMis)
+        reflected::Call(CallMissionhandler::instance.get(), "VehDes");
+    else if (GameManager* gm = GameManager::Instance.get())
+        gm->RegisterKill();
+}
+
+float MotorBikeHandler::ReturnCurrentHealth() const { return HealthController ? HealthController->health : 0.f; }
+
+// ---- fuel ----
+
+GANGCITY_DESCRIBE(FuelManager, engine::Behaviour) {
+    t.Field("fuel", &FuelManager::fuel)
+        .Field("fuelTankCapacity", &FuelManager::fuelTankCapacity)
+        .Field("fuelUseRate", &FuelManager::fuelUseRate);
+}
+
+void FuelManager::FixedUpdate() {
+    const auto* control = gameObject().GetComponent<engine::BikeControl>();
+    if (!control || !control->activeControl) return;
+    const float burnt = control->engineRPM() / kRpmPerFuelUnit * fuelUseRate * engine::Time::fixedDeltaTime();
+    fuel = std::clamp(fuel - burnt, 0.f, fuelTankCapacity);
+}
+
+// ---- the fuel-gated motorbike inputs ----
+
+GANGCITY_DESCRIBE(FuelGatedBikeCamera, engine::BikeCamera) {}
+
+bool FuelGatedBikeCamera::HasFuel() const {
+    GameManager* gm = GameManager::Instance.get();
+    if (!gm || !gm->InBike) return false;
+    const FuelManager* tank = gm->CurrentVehicle ? gm->CurrentVehicle->GetComponent<FuelManager>() : nullptr;
+    if (tank && tank->fuel > 0.f) return true;
+    gm->ONFuelEnd();
+    return false;
+}
+
+void FuelGatedBikeCamera::BikeAccelForward(float value) {
+    if (HasFuel()) BikeCamera::BikeAccelForward(value);
+}
+
+void FuelGatedBikeCamera::BikeAccelBack(float value) {
+    if (HasFuel()) BikeCamera::BikeAccelBack(value);
+}
+
+void FuelGatedBikeCamera::BikeHandBrake(float value) {
+    if (HasFuel()) BikeCamera::BikeHandBrake(value);
+}
+
+void FuelGatedBikeCamera::BikeShift(float value) {
+    if (HasFuel()) BikeCamera::BikeShift(value);
+}
+
+}  // namespace game

@@ -226,6 +226,7 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildGameplayRevive(ctx);
     BuildGameplayPickups(ctx);
     BuildGameplayMissions(ctx);
+    BuildGameplayTraffic(ctx);
 }
 
 }  // namespace game::scenes

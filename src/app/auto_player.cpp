@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "app/auto_player_online.hpp"
 #include "app/auto_player_activity.hpp"
 #include "app/auto_player_missions.hpp"
 #include "app/auto_player_moves.hpp"
@@ -59,6 +60,8 @@ class Session : public AutoPlayer {
 public:
     Session(const SessionOptions& options, std::ostream& out)
         : options_(options), out_(out), random_(options.seed ^ 0x5eedULL),
+          online_(options.seed, [this](const std::string& what) { Note(what); },
+                  [this](const std::string& path, const std::string& why) { return Tap(path, why); }),
           traffic_([this](const std::string& what) { Note(what); }, options.seed) {}
 
     int Run();
@@ -89,6 +92,7 @@ private:
     const SessionOptions& options_;
     std::ostream& out_;
     engine::Random random_;
+    OnlinePlay online_;
     std::unique_ptr<engine::Engine> engine_;
     /// An object with a canvas group, as the panel watch knows it.
     struct Panel {
@@ -288,9 +292,12 @@ void Session::Play() {
     // A player takes a moment to react, and not always the same moment.
     nextDecision_ = engine_->realtimeSinceStartup() + random_.Range(0.4f, 1.2f);
 
+    // The rating prompt and the update dialogue sit above everything, a loading panel included.
+    if (online_.AnswerPrompts(*engine_)) return;
     // Nothing to answer while a loading panel covers the screen.
     for (const char* loading : {"Loading", "AdsManager/Loading"})
         if (engine::GameObject* panel = engine_->FindObject(loading); panel && panel->activeInHierarchy()) return;
+    if (online_.Act(*engine_)) return;
 
     if (AnswerStoryPanels(*engine_, random_, [this](const std::string& path, const std::string& why) {
             return Tap(path, why);
@@ -365,7 +372,9 @@ int Session::Run() {
                         options_.seed, options_.device.systemMemorySize,
                         options_.device.reachability == engine::NetworkReachability::NotReachable ? "offline" : "online",
                         options_.device.culture);
-    scenes::RegisterScenes(*engine_, {});
+    scenes::SceneOptions sceneOptions;
+    online_.Prepare(*engine_, sceneOptions, options_.remoteConfig);
+    scenes::RegisterScenes(*engine_, sceneOptions);
     coins_ = startCoins_ = DATASAVER::instance().Coins();
     startCrimes_ = DATASAVER::instance().CivilianKilled();
     startPoliceKills_ = DATASAVER::instance().PoliceKilled();
@@ -384,6 +393,7 @@ int Session::Run() {
         if (storyCoins_.startLevel < 0) storyCoins_.Attribute(*engine_, 0);
         WatchSituation();
         Play();
+        online_.Watch(*engine_);
         if (engine_->activeScene().name() == scenes::kGameplay && !traffic_.Step(*engine_)) PlayInTheCity();
         if (options_.hashEvery > 0 && engine_->frameCount() % static_cast<std::uint64_t>(options_.hashEvery) == 0)
             Note("state hash " + HashText(GameStateHash(*engine_)));
@@ -396,6 +406,7 @@ int Session::Run() {
     }
     if (tty) std::fprintf(stderr, "\n");
     const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
+    online_.Finish(*engine_);
     // Taken before the quit, which stores the wall-clock time of the last login.
     const std::uint64_t hash = GameStateHash(*engine_);
     // Read before quitting, while the scene still shows whether a story mission is under way.
@@ -420,6 +431,7 @@ int Session::Run() {
     out_ << "\n";
     out_ << story;
     traffic_.Summary(out_);
+    const bool rewardsSound = online_.Summarize(out_);
     const bool reached = played + 1e-6 >= options_.seconds;
     if (!reached) out_ << "  the session did not reach the asked play time\n";
     out_ << "  state hash " << HashText(hash) << "\n";
@@ -428,7 +440,7 @@ int Session::Run() {
         std::error_code ec;
         std::filesystem::remove_all(temp, ec);
     }
-    return reached ? 0 : 1;
+    return reached && rewardsSound ? 0 : 1;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "platform/physics/collider.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/reflect.hpp"
+#include "services/ads_manager.hpp"
+#include "services/app_open_ad_controller.hpp"
 
 namespace game::app {
 
@@ -30,7 +32,51 @@ std::vector<std::string> AnalyticsEventNames(engine::Engine& engine) {
 }
 
 bool SetAdFill(engine::Engine& engine, const std::string& kind, bool fill) {
-    return engine.Service<engine::AdSimulation>().SetFill(kind, fill);
+    engine::AdSimulation& sim = engine.Service<engine::AdSimulation>();
+    const std::vector<engine::AdKind> kinds = engine::AdSimulation::KindsOfWord(kind);
+    if (kinds.empty()) return false;
+    sim.SetFill(kind, fill);
+    game::AdsManager* manager = engine.FindObjectOfType<game::AdsManager>(true);
+    // Before start-up the façade's own first loads find the fill; afterwards the kind is asked for again
+    // and answered at once, so that it is ready (or not) before the script's next line.
+    if (!fill || !manager) return true;
+    sim.DeliverLoads();
+    if (!manager->IsAdmobInitialized()) return true;
+    for (engine::AdKind k : kinds) {
+        switch (k) {
+            case engine::AdKind::Rewarded:
+                if (!manager->RAD_CanShowAd()) manager->RAD_Load_Ad();
+                break;
+            case engine::AdKind::RewardedInterstitial:
+                if (!manager->IRAD_CanShowAd()) manager->LoadRewardedInterstitial();
+                break;
+            case engine::AdKind::Interstitial:
+                manager->Load_IAD_Ad();
+                break;
+            case engine::AdKind::MainMenuInterstitial:
+                manager->Load_IAD_Ad_MainMenu();
+                break;
+            case engine::AdKind::BackupInterstitial:
+                manager->OnInitializationComplete();
+                break;
+            case engine::AdKind::AppOpen:
+                if (auto* c = game::AppOpenAdController::Instance.get(); c && !c->IsAdAvailable()) c->LoadAppOpenAd();
+                break;
+            case engine::AdKind::BannerLeft:
+                manager->LoadLeftBannerAd();
+                break;
+            case engine::AdKind::BannerRight:
+                manager->LoadRightBannerAd();
+                break;
+            case engine::AdKind::BannerMedium:
+                manager->LoadMediumBannerAd();
+                break;
+            case engine::AdKind::BackupRewarded:
+                break;
+        }
+    }
+    sim.DeliverLoads();
+    return true;
 }
 
 void SetAdViewerEarns(engine::Engine& engine, bool earns) { engine.Service<engine::AdSimulation>().SetViewerEarns(earns); }

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     run->add_flag("--offline", offline, "the device has no network");
     run->add_option("--hash-every", session.hashEvery, "print the game's state hash every N frames")
         ->check(CLI::PositiveNumber);
+    run->add_option("--remote-config", session.remoteConfig, "the remote configuration's source: a JSON file or an address");
     run->add_flag("--verbose", [](std::int64_t) { engine::Log::SetVerbose(true); }, "print information log lines");
 
     std::string scriptFile;

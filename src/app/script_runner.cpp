@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/game_hooks.hpp"
+#include "app/script_online.hpp"
 #include "platform/clock.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
@@ -70,6 +71,7 @@ struct ScriptRunner::State {
     scenes::SceneOptions sceneOptions;
     bool scenesRegistered = false;
     std::size_t eventWindowStart = 0;
+    std::unique_ptr<ScriptOnline> online;
 };
 
 namespace {
@@ -457,6 +459,18 @@ void ExpectScene(ScriptLine& l) {
     l.Check(name == l[0], l.Asked(), name);
 }
 
+// ---- the online services (their words live in script_online.cpp) ----
+
+void Online(ScriptLine& l) {
+    OnlineLine line{l.engine, l.state.sceneOptions, l.state.scenesRegistered, l.words,
+                    [&l](bool ok, const std::string& expected, const std::string& seen) { l.Check(ok, expected, seen); }};
+    try {
+        l.state.online->Run(line);
+    } catch (const OnlineWordError& e) {
+        throw ScriptError{e.why};
+    }
+}
+
 // ---- dumps ----
 
 void PrintObject(ScriptLine& l) { l.out << DescribeObject(l.Object(l[0])); }
@@ -489,6 +503,20 @@ constexpr ScriptCommand kCommands[] = {
     {"ads viewer", 1, "ads viewer earn|skip", AdsViewer},
     {"ads none", 0, "ads none", AdsNone},
     {"ads duration", 1, "ads duration S", AdsDuration},
+    {"ads backup|appopen", 1, "ads backup|appopen fill|nofill", AdsFill},
+    {"ads order earn-close|earn-twice", 0, "ads order earn-close|earn-twice", Online},
+    {"ads order close-earn", 0, "ads order close-earn [S]", Online, true},
+    {"ads consent", 1, "ads consent required|notrequired|error", Online},
+    {"app pause", 0, "app pause", Online},
+    {"app resume", 0, "app resume", Online},
+    {"remote set", 2, "remote set KEY VALUE", Online},
+    {"remote fail", 0, "remote fail", Online},
+    {"remote source", 1, "remote source FILE|URL", Online},
+    {"host serve", 2, "host serve PATH TEXT", Online},
+    {"host status", 3, "host status PATH CODE TEXT", Online},
+    {"host picture", 3, "host picture PATH W H", Online},
+    {"host down", 0, "host down", Online},
+    {"review fail", 0, "review fail", Online},
     {"expect active", 2, "expect active OBJECT true|false", ExpectActive},
     {"expect text", 2, "expect text OBJECT \"TEXT\"", ExpectText},
     {"expect value", 2, "expect value OBJECT NUMBER", ExpectValue},
@@ -503,6 +531,11 @@ constexpr ScriptCommand kCommands[] = {
     {"expect field", 3, "expect field OBJECT FIELD VALUE", ExpectField},
     {"expect near", 3, "expect near OBJECT OTHER METRES", ExpectNear},
     {"expect scene", 1, "expect scene NAME", ExpectScene},
+    {"expect adsshown", 2, "expect adsshown rewarded|rewardedint|gameplayint|mainmenuint|backup|appopen N", Online},
+    {"expect consentforms", 1, "expect consentforms N", Online},
+    {"expect reviews", 1, "expect reviews N", Online},
+    {"expect opened", 1, "expect opened URL", Online},
+    {"expect openedcount", 1, "expect openedcount N", Online},
     {"print", 1, "print OBJECT", PrintObject},
     {"print store", 0, "print store", PrintStore},
     {"print events", 0, "print events", PrintEvents},
@@ -570,6 +603,8 @@ int ScriptRunner::Run(const std::string& scriptText) {
     }
     state_->engine = std::make_unique<engine::Engine>(settings);
     InstallGameServices(*state_->engine);
+    state_->online = std::make_unique<ScriptOnline>();
+    state_->online->Prepare(state_->sceneOptions);
 
     std::istringstream in(scriptText);
     std::string line;

@@ -184,6 +184,8 @@ public:
     // The application's lifecycle: pause and quit call the behaviours' callbacks, flush the store and wait
     // until the flush is durable (as a scene change does).
     void SetPaused(bool paused);
+    /// True while the application is in the background.
+    [[nodiscard]] bool paused() const { return paused_; }
     void Quit();
 
     [[nodiscard]] PrefsStore& store() { return *store_; }

@@ -8,6 +8,7 @@
 #include "scenes/city/city_geometry.hpp"
 #include "platform/kit/touch_control.hpp"
 #include "platform/render.hpp"
+#include "scenes/online_parts.hpp"
 #include "scenes/persistent_objects.hpp"
 #include "scenes/city/city_data.hpp"
 #include "scenes/gameplay_parts.hpp"
@@ -77,6 +78,7 @@ void BuildPanels(GameManager& gm) {
     ButtonFor("OnClickResume", &pause, &gm, &GameManager::OnClickResume);
     ButtonFor("OnCLickHome", &pause, &gm, &GameManager::OnCLickHome);
     ButtonFor("OnClickRestart", &pause, &gm, &GameManager::OnClickRestart);
+    BuildPromotionTile("CPTile3", pause);
     SoundAndQualityControls(pause, gm);
     gm.ArrowSelected = &Object("ArrowSelected", &pause, false);
     gm.SteeringSelected = &Object("SteeringSelected", &pause, false);

@@ -2,6 +2,7 @@
 
 #include "menu/menu_manager.hpp"
 #include "menu/scene_changer.hpp"
+#include "scenes/online_parts.hpp"
 #include "scenes/persistent_objects.hpp"
 #include "scenes/scene_parts.hpp"
 #include "scenes/scenes.hpp"
@@ -39,6 +40,9 @@ void BuildMainMenuScene(const SceneOptions& options) {
         if (m) m->RewardedVideo(kMenuRewardCoins);
     });
     ButtonFor("ONClickExit", &menuPanel, &menu, &MenuManager::ONClickExit);
+    BuildPromotionTile("CPTile1", menuPanel);
+    BuildPromotionTile("CPTile2", menuPanel);
+    BuildMainMenuRating(menuPanel);
 
     engine::GameObject& modes = Panel("ModesPanel");
     menu.ModesPanel = &modes;

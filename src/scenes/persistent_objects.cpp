@@ -1,6 +1,7 @@
 #include "scenes/persistent_objects.hpp"
 
 #include "platform/engine.hpp"
+#include "scenes/online_parts.hpp"
 #include "services/ads_manager.hpp"
 #include "services/internet_checker.hpp"
 #include "services/rate_manager.hpp"
@@ -15,6 +16,7 @@ void EnsurePersistentObjects(const SceneOptions& options) {
     version.remoteConfigSource = options.remoteConfigSource;
     BuildVersionManagerObject(version);
     BuildInternetCheckerObject();
+    EnsureOnlineObjects(options);
 }
 
 }  // namespace game::scenes

@@ -17,7 +17,9 @@ struct SceneOptions {
     /// False runs the whole game without any ad façade (every flow takes its no-façade path).
     bool withAds = true;
     /// Where the version check reads its remote configuration (a JSON file or an http(s) address).
-    std::string remoteConfigSource;
+    std::string remoteConfigSource = std::string(GANGCITY_ASSETS_DIR) + "/remote_config.json";
+    /// The cross promotion file host's base address (https, or http on the loopback host); empty: none.
+    std::string crossPromotionBase;
 };
 
 /// Makes the title, "MainMenu" and "GangsterGamePlay" scenes loadable on `engine`.

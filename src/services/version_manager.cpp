@@ -20,6 +20,7 @@ GANGCITY_DESCRIBE(VersionManager, engine::Behaviour) {
         .Op("FetchDataAsync", &V::FetchDataAsync)
         .Op("showFetchData", &V::showFetchData)
         .Op("applicationLink", &V::applicationLink)
+        .Op("Later", &V::Later)
         .Op("IsRemoteConfigInitialized", &V::IsRemoteConfigInitialized);
 }
 
@@ -104,6 +105,11 @@ void VersionManager::applicationLink() {
     engine::Engine::Current().Service<engine::System>().OpenURL(gameLink);
 }
 
+void VersionManager::Later() {
+    if (updateDialogueBox)
+        updateDialogueBox->SetActive(false);
+}
+
 engine::GameObject& BuildVersionManagerObject(const VersionManagerSettings& settings) {
     engine::Engine& e = engine::Engine::Current();
     for (engine::GameObject* o : e.persistentScene().Objects())
@@ -130,6 +136,9 @@ engine::GameObject& BuildVersionManagerObject(const VersionManagerSettings& sett
     engine::GameObject::Create("applicationLink", &dialogue.transform())
         .AddComponent<engine::Button>()
         .onClick.AddSceneBinding(engine::Bind(&manager, &VersionManager::applicationLink));
+    engine::GameObject::Create("Later", &dialogue.transform())
+        .AddComponent<engine::Button>()
+        .onClick.AddSceneBinding(engine::Bind(&manager, &VersionManager::Later));
 
     manager.updateDialogueBox = &dialogue;
     engine::DontDestroyOnLoad(root);

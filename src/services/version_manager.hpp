@@ -39,6 +39,8 @@ class VersionManager : public engine::Behaviour {
     void showFetchData();
     /// The update dialogue's button: opens gameLink.
     void applicationLink();
+    /// The update dialogue's other button: hides it.
+    void Later();
 
     /// The remote configuration's defaults are set.
     [[nodiscard]] bool IsRemoteConfigInitialized() const { return remoteConfigInitialized; }

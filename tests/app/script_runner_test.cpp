@@ -100,7 +100,7 @@ TEST(ScriptRunner, BadLinesStopTheRunWithAnErrorThatSaysWhy) {
         {"expect active Nobody maybe", "expected true or false, got 'maybe'"},
         {"trigger inside A B", "expected enter or exit, got 'inside'"},
         {"store set bool K true", "expected int, float or string, got 'bool'"},
-        {"ads appopen fill", "unknown word 'ads appopen'"},
+        {"ads video fill", "unknown word 'ads video'"},
         {"ads banner empty", "expected fill or nofill, got 'empty'"},
         {"clock set 2024-01-05T03:04:05Z", "bad date-time"},
         {"tap Nobody", "no object named 'Nobody'"},

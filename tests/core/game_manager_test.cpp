@@ -78,6 +78,8 @@ TEST_F(GameManagerFlows, DuringAMissionTheCountdownEndsInAResetWithoutAPanel) {
 }
 
 TEST_F(GameManagerFlows, StartingTheOfferTimerTwiceKeepsOneRepeater) {
+    // An answered rating prompt does not cover play at 90 s.
+    engine->store().SetInt("RateUsStatus", 5);
     LoadScene("GangsterGamePlay");
     game::GameManager& gm = *game::GameManager::Instance;
     gm.startAutoF();
@@ -141,9 +143,10 @@ TEST_F(GameManagerFlows, ControlChoiceIsStoredAndAnUnknownChoiceChangesNothing) 
 TEST_F(GameManagerFlows, TheRatingPromptIsRetriedWhilePlayIsCovered) {
     LoadScene("GangsterGamePlay");
     game::GameManager& gm = *game::GameManager::Instance;
-    auto& rate = engine::GameObject::Create("RateUs").AddComponent<game::rateManager>();
-    rate.rateObject = &engine::GameObject::Create("RatePanel");
-    rate.rateObject->SetActive(false);
+    ASSERT_TRUE(game::rateManager::instance) << "the scenes build the persistent rating holder";
+    game::rateManager& rate = *game::rateManager::instance;
+    ASSERT_TRUE(rate.rateObject);
+    EXPECT_FALSE(rate.rateObject->activeSelf());
     Advance(89);
     gm.OtherPanelactive = true;
     Advance(2);

@@ -19,6 +19,7 @@
 #include "platform/physics/physics.hpp"
 #include "platform/physics/rigidbody.hpp"
 #include "platform/ui.hpp"
+#include "services/ads_manager.hpp"
 #include "vehicles/motor_bike_handler.hpp"
 #include "vehicles/vechicle_manager.hpp"
 
@@ -49,6 +50,12 @@ protected:
     void RewardsReady() {
         Ads().SetFill(engine::AdKind::Rewarded, true);
         Ads().SetFill(engine::AdKind::RewardedInterstitial, true);
+        // The façade asked at start-up and found no fill: it asks again, answered before the next step.
+        auto* ads = engine->FindObjectOfType<game::AdsManager>(true);
+        ASSERT_NE(ads, nullptr);
+        ads->RAD_Load_Ad();
+        ads->LoadRewardedInterstitial();
+        Ads().DeliverLoads();
     }
     [[nodiscard]] int Logged(const std::string& name) const { return engine->Service<engine::Analytics>().Count(name); }
 

@@ -279,7 +279,11 @@ TEST_F(Revive, TheScreenFadesOutForTwoSecondsAndBackInTwoSecondsAfterTheRespawn)
 
 class ReviveWithoutAds : public Revive {
 protected:
-    ReviveWithoutAds() : Revive(game::scenes::SceneOptions{false, {}}) {}
+    ReviveWithoutAds() : Revive([] {
+        game::scenes::SceneOptions options;
+        options.withAds = false;
+        return options;
+    }()) {}
 };
 
 TEST_F(ReviveWithoutAds, TheRevivePanelStillOpensAndOnlyTheCashReviveWorks) {

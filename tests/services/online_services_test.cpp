@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 
+#include "platform/kit/online/file_host.hpp"
 #include "platform/kit/online/remote_config.hpp"
 #include "platform/kit/online/system.hpp"
 #include "platform/log.hpp"
 #include "platform/ui.hpp"
+#include "scenes/scenes.hpp"
 #include "services/internet_checker.hpp"
 #include "services/version_manager.hpp"
 #include "services_fixture.hpp"
@@ -42,6 +46,14 @@ protected:
         return *BuildVersionManagerObject(settings).GetComponent<VersionManager>();
     }
     [[nodiscard]] bool DialogueUp() const { return engine.FindObject("updateDialogueBox")->activeSelf(); }
+    /// Frames until `done` holds, for at most 10 s of wall time (an http fetch answers from a worker).
+    bool FramesUntilDone(const std::function<bool()>& done) {
+        for (int i = 0; i < 10000 && !done(); ++i) {
+            engine.Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
 };
 
 struct VersionCase {
@@ -117,6 +129,61 @@ TEST_F(VersionCheck, AFailedFetchEndsTheCheckWithoutADialogue) {
     EXPECT_FALSE(DialogueUp());
     EXPECT_FALSE(manager.isVersionCheckEnable);
     EXPECT_EQ(log.ErrorCount(), 1);
+}
+
+TEST_F(VersionCheck, ALoopbackHttpSourceShowsTheDialogueOnlyForANewerVersionAndLaterHidesIt) {
+    engine::StaticFileHost host;
+    ASSERT_TRUE(host.Start());
+    struct Case {
+        const char* what;
+        int status;
+        const char* body;
+        const char* culture;
+        bool dialogue;
+        int errors;
+    };
+    const Case cases[] = {
+        {"newer", 200, R"({"version_check_enabled": true, "live_version_number": 1.6})", "en-US", true, 0},
+        {"newer, comma culture", 200, R"({"version_check_enabled": true, "live_version_number": 1.6})", "de-DE",
+         true, 0},
+        {"equal", 200, R"({"version_check_enabled": true, "live_version_number": 1.5})", "en-US", false, 0},
+        {"unparsable live", 200, R"({"version_check_enabled": true, "live_version_number": "1,6"})", "de-DE", false, 0},
+        {"switch off", 200, R"({"version_check_enabled": false, "live_version_number": 2})", "en-US", false, 0},
+        {"server error", 500, "oops", "en-US", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.Set("/config.json", c.status, c.body, "application/json");
+        engine.device().culture = c.culture;
+        engine::LogCapture log;
+        VersionManagerSettings settings = Settings("{}");
+        settings.remoteConfigSource = host.Address() + "/config.json";
+        VersionManager& manager = Build(settings);
+        engine.Service<engine::RemoteConfig>().SetSource(settings.remoteConfigSource);
+        manager.updateDialogueBox->SetActive(false);
+        manager.FetchDataAsync();
+        ASSERT_TRUE(FramesUntilDone([&] { return engine.Service<engine::RemoteConfig>().LastFetchStatus() !=
+                                                 engine::RemoteConfig::FetchStatus::Pending; }));
+        engine.Frames(3);
+        EXPECT_EQ(DialogueUp(), c.dialogue);
+        EXPECT_EQ(log.ErrorCount(), c.errors);
+        if (c.dialogue) {
+            ASSERT_TRUE(engine.FindObject("VersionManager/updateDialogueBox/Later")->GetComponent<engine::Button>()->Click());
+            EXPECT_FALSE(DialogueUp());
+        }
+    }
+}
+
+TEST_F(VersionCheck, TheDefaultSourceIsTheGamesOwnFileWithTheCheckOnAndTheCurrentVersionLive) {
+    const scenes::SceneOptions options;
+    VersionManagerSettings settings;
+    settings.remoteConfigSource = options.remoteConfigSource;
+    VersionManager& manager = Build(settings);
+    engine.Advance(0.5);
+    EXPECT_TRUE(manager.isVersionCheckEnable);
+    EXPECT_DOUBLE_EQ(manager.liveVersionNumber, 1.5);
+    EXPECT_EQ(manager.currentVersionNumber, "1.5");
+    EXPECT_FALSE(DialogueUp());
 }
 
 TEST_F(VersionCheck, OfflineItOnlyWaitsLookingAgainEveryFiveSecondsOfGameTime) {

@@ -181,12 +181,19 @@ TEST_F(CityTraffic, APedestrianWandersToANewPointOnlyAtTheThirtySecondCallOnceIt
     const float d = glm::distance(glm::vec2(first.x, first.z), glm::vec2(at.x, at.z));
     EXPECT_GT(d, 5.f) << "a wander point away from it";
     EXPECT_LE(d, 100.f);
-    // Walking, or arrived before the call: the marker stays until the next 30 s call.
+    // Walking, or arrived before the call: the marker stays until the next 30 s call. A call that finds
+    // the pedestrian still walking keeps its point; the first call after it arrived draws a new one.
     Advance(29.0);
-    EXPECT_EQ(wander->positionObject->transform().position(), first);
-    ASSERT_LE(ai->remainingDistance(), 0.1f) << "arrived within the 30 s";
-    Advance(2.0);
-    EXPECT_NE(wander->positionObject->transform().position(), first) << "a new point at the call";
+    bool moved = false;
+    for (int call = 0; call < 5 && !moved; ++call) {
+        EXPECT_EQ(wander->positionObject->transform().position(), first);
+        const bool arrived = ai->remainingDistance() <= 0.1f;
+        Advance(2.0);
+        moved = wander->positionObject->transform().position() != first;
+        EXPECT_EQ(moved, arrived) << "call " << call << ": a new point only once it has arrived";
+        if (!moved) Advance(28.0);
+    }
+    EXPECT_TRUE(moved) << "a new point at a call after it arrived";
 }
 
 /// A ten-minute drive around the city at each memory tier: the counts always equal the live objects

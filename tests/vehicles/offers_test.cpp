@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "services/ads_manager.hpp"
+
 #include <glm/gtc/quaternion.hpp>
 
 #include <string>
@@ -38,6 +40,12 @@ protected:
     void RewardsReady() {
         Ads().SetFill(engine::AdKind::Rewarded, true);
         Ads().SetFill(engine::AdKind::RewardedInterstitial, true);
+        // The façade asked at start-up and found no fill: it asks again, answered before the next step.
+        auto* ads = engine->FindObjectOfType<game::AdsManager>(true);
+        ASSERT_NE(ads, nullptr);
+        ads->RAD_Load_Ad();
+        ads->LoadRewardedInterstitial();
+        Ads().DeliverLoads();
     }
     void Accept(int index) { Tap("OfferPanels[" + std::to_string(index) + "]/OfferClick"); }
     [[nodiscard]] engine::GameObject* Delivered(int index) const {

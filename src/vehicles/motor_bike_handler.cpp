@@ -12,7 +12,7 @@
 #include "services/admob_handler.hpp"
 #include "services/ads_timer_manger.hpp"
 #include "services/log_event.hpp"
-#include "vehicles/reflected_parts.hpp"
+#include "vehicles/traffic_count.hpp"
 
 namespace game {
 
@@ -240,10 +240,10 @@ void MotorBikeHandler::Dead() {
     const bool missionBike = CallMissionhandler::instance && IsMissionBike() && CallMissionhandler::IsPlayingMission();
     if (PlayerIn) {
         DeathCar();
-        if (missionBike) reflected::Call(CallMissionhandler::instance.get(), "kIlledinMisCar");
+        if (missionBike) CallMissionhandler::instance->kIlledinMisCar();
     } else {
         OFFBody();
-        if (missionBike) reflected::Call(CallMissionhandler::instance.get(), "OnMisENd");
+        if (missionBike) CallMissionhandler::instance->OnMisENd();
     }
 }
 
@@ -260,11 +260,12 @@ void MotorBikeHandler::OFFBody() {
     if (Parent) engine::Destroy(Parent.get());
     if (DestroyedBody && myBody)
         engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
-    reflected::AddToCounter(reflected::InScene("TrafficManager"), "VehiclesActive", -1);
+    // A counted motorbike leaves the live count once; a parked one was never counted.
+    TrafficCount::Uncount(Parent ? *Parent : gameObject());
     // A wrecked motorbike is a crime unless the story mission counts wrecks: with or without a director.
-    const CallMissionhandler* director = CallMissionhandler::instance.get();
+    CallMissionhandler* director = CallMissionhandler::instance.get();
     if (director && director->VehicleDesMis)
-        reflected::Call(CallMissionhandler::instance.get(), "VehDes");
+        director->VehDes();
     else if (GameManager* gm = GameManager::Instance.get())
         gm->RegisterKill();
 }

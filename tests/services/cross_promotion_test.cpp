@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,8 +42,8 @@ protected:
     void ServeAll() {
         host.Set("/pics/p.png", 200, Png(), "image/png");
         for (int i = 0; i < 4; ++i) {
-            host.Set(Folder(i) + "PsUrl.txt", 200, "market://details?id=game" + std::to_string(i) + "\n");
-            host.Set(Folder(i) + "ImgUrl.txt", 200, " " + host.Address() + "/pics/p.png\r\n");
+            host.Set(Folder(i) + "PsUrl.txt", 200, fmt::format("market://details?id=game{}\n", i));
+            host.Set(Folder(i) + "ImgUrl.txt", 200, fmt::format(" {}/pics/p.png\r\n", host.Address()));
         }
     }
 

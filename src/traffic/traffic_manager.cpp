@@ -18,7 +18,7 @@
 #include "platform/render.hpp"
 #include "traffic/node.hpp"
 #include "traffic/traffic_vehicle_path_handler.hpp"
-#include "vehicles/reflected_parts.hpp"
+#include "vehicles/motor_bike_handler.hpp"
 #include "vehicles/vechicle_manager.hpp"
 #include "vehicles/vehicle_common.hpp"
 
@@ -36,7 +36,6 @@ constexpr float kHumanReach = 100.f;
 constexpr float kHumanNavReach = 150.f;
 constexpr float kHumanClearance = 25.f;
 constexpr float kDriverLifetime = 10.f;
-constexpr const char* kMotorBikeHandler = "MotorBikeHandler";
 
 /// Turns `from` to face `target` on the ground plane.
 glm::quat FacingOnGround(glm::vec3 from, glm::vec3 target) {
@@ -335,8 +334,8 @@ void TriggerEnvVehicles::ShowVehicles(bool show) {
         bool playerIn = false;
         if (const auto* car = vehicle->GetComponent<VechicleManager>())
             playerIn = car->PlayerIn;
-        else if (const engine::Behaviour* bike = reflected::On(*vehicle, kMotorBikeHandler))
-            playerIn = reflected::Flag(bike, "PlayerIn");
+        else if (const auto* bike = vehicle->GetComponent<MotorBikeHandler>())
+            playerIn = bike->PlayerIn;
         else
             continue;
         if (!playerIn && vehicle->activeSelf() != show) vehicle->SetActive(show);

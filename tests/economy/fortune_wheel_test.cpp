@@ -238,6 +238,11 @@ TEST_F(SpinTimer, TheReferenceIsWrittenOnPauseAndReadUnderAnotherCulture) {
     engine->Frames(1);
     EXPECT_EQ(timer()->GetComponent<engine::Text>()->text.rfind("Next Free Spin: 21:59:", 0), 0u);
     EXPECT_TRUE(log.Contains("TIMER_KEY"));
+    // Quitting writes the reference the timer holds.
+    engine->Quit();
+    const auto quit = engine::DateTimeText::Parse(engine->store().GetString("TIMER_KEY"), "en-US");
+    ASSERT_TRUE(quit);
+    EXPECT_NEAR(before.SecondsSince(*quit), 7200.0, 1.5);
 }
 
 }  // namespace

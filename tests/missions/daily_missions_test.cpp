@@ -6,6 +6,7 @@
 #include "temp_dir.hpp"
 #include "test_support.hpp"
 #include "missions/daily_missions.hpp"
+#include "vehicles/vechicle_manager.hpp"
 #include "platform/clock.hpp"
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
@@ -181,6 +182,21 @@ TEST_F(DailyMissions, TheTrackerCountsDrivenMetresOnlyWhileDrivingAndBelowFiveKi
     car.transform().SetPosition({420.f, 0.f, 0.f});
     engine->Frames(1);
     EXPECT_NEAR(saver().TotalDriveVehicle(), 5.01f, 1e-3f);
+}
+
+TEST_F(DailyMissions, TheControllerRunsTheTrackerWhileThePlayerDrivesBelowFiveKilometres) {
+    SetUpClock();
+    Start();
+    auto* tracker = gm->gameObject().GetComponent<DriveDistanceCheck>();
+    auto* car = Find("PlayerCar")->GetComponent<VechicleManager>();
+    ASSERT_NE(car, nullptr);
+    car->EnterCar();
+    EXPECT_TRUE(tracker->enabled());
+    gm->ExitCar(false);
+    EXPECT_FALSE(tracker->enabled());
+    saver().SetTotalDriveVehicle(5.f);
+    car->EnterCar();
+    EXPECT_FALSE(tracker->enabled());
 }
 
 TEST_F(DailyMissions, AReloadLeavesOneLiveSubscriberAndTheMenuHasNone) {

@@ -28,7 +28,11 @@ public:
                moves::Shown(player, "EnterCarBtn");
     }
 
-    void Begin(AutoPlayer&) override { phase_ = Phase::Walk; }
+    void Begin(AutoPlayer&) override {
+        phase_ = Phase::Walk;
+        tapped_ = false;
+        lastReport_ = 0;
+    }
 
     Step Tick(AutoPlayer& player, double elapsed) override {
         GameManager* gm = moves::Controller();
@@ -56,11 +60,18 @@ public:
                     since_ = elapsed;
                     return Step::Going;
                 }
-                if (elapsed - since_ > 0.3 && elapsed - since_ < 0.4) player.Tap("EnterCarBtn", "stands by his car");
+                if (!tapped_ && elapsed - since_ > 0.3) tapped_ = player.Tap("EnterCarBtn", "stands by his car");
                 return elapsed - since_ > 8 ? Step::GiveUp : Step::Going;
             case Phase::Drive:
                 if (!gm->InCar) return Step::GiveUp;
-                if (moves::DriveRoute(player, route_, 60.f, 8.f) || elapsed - since_ > 75) {
+                if (elapsed - lastReport_ >= 10) {
+                    lastReport_ = elapsed;
+                    const glm::vec3 at = moves::PlayerPosition();
+                    const engine::CarController* driven = moves::DrivenCar();
+                    player.Note(fmt::format("player drives at ({:.0f}, {:.0f}), {:.0f} km/h, {} turns to go", at.x,
+                                            at.z, driven ? driven->speed() : 0.f, route_.size()));
+                }
+                if (moves::DriveRoute(player, route_, 60.f, goal_ ? 25.f : 8.f) || elapsed - since_ > 75) {
                     player.Tally("drove a car");
                     phase_ = Phase::Stop;
                 }
@@ -82,11 +93,15 @@ public:
     }
 
     double Limit() const override { return 110; }
+    // An errand to a place is run once; driving about town goes on.
+    bool Repeats() const override { return !goal_; }
 
 private:
     enum class Phase { Walk, GetIn, Drive, Stop };
     Phase phase_ = Phase::Walk;
     double since_ = 0;
+    double lastReport_ = 0;
+    bool tapped_ = false;
     std::vector<glm::vec3> route_;
     std::optional<glm::vec3> goal_;
 };

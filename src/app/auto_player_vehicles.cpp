@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "app/auto_player_moves.hpp"
 #include "core/game_manager.hpp"
@@ -18,10 +19,14 @@
 #include "vehicles/boat_manager.hpp"
 #include "vehicles/heli_manager.hpp"
 #include "vehicles/tank_manager.hpp"
+#include "vehicles/vehicle_entry.hpp"
 
 namespace game::app {
 
 namespace {
+
+// The end of the harbour's pier, where the boats are boarded.
+constexpr glm::vec3 kPierEnd{371.f, 0.f, 300.f};
 
 /// The nearest live object carrying a behaviour of type T, or null.
 template <typename T>
@@ -51,14 +56,17 @@ float GroundBelow(glm::vec3 at, const engine::GameObject* ignore) {
 /// Walks to the nearest vehicle of type T and gets in with the entry button `button`; true once
 /// `seated()` holds. `phase` counts the tries.
 template <typename T, typename Seated>
-Step WalkInto(AutoPlayer& player, const char* button, float range, Seated seated, double& tappedAt, double elapsed) {
+Step WalkInto(AutoPlayer& player, const char* button, float range, Seated seated, double& tappedAt, double elapsed,
+              std::optional<glm::vec3> approach = std::nullopt) {
     if (seated()) return Step::Done;
-    engine::GameObject* vehicle = Nearest<T>(moves::PlayerPosition(), range);
+    engine::GameObject* vehicle = Nearest<T>(approach ? *approach : moves::PlayerPosition(), range);
     if (!vehicle) return Step::GiveUp;
-    if (!moves::WalkTo(player, vehicle->transform().position(), 2.f)) {
-        // The entry button can be pressed as soon as the vehicle is within reach.
-        if (engine::GameObject* b = moves::Find(player, button); !b || !b->activeInHierarchy()) return Step::Going;
-    }
+    moves::WalkTo(player, approach ? *approach : vehicle->transform().position(), 1.f);
+    // The entry button can be pressed once this vehicle is the one within reach.
+    engine::GameObject* b = moves::Find(player, button);
+    const auto* entry = b ? b->GetComponent<VehicleEntryButton>() : nullptr;
+    if (!entry || entry->InReach() != vehicle) return Step::Going;
+    moves::StandStill();
     if (elapsed - tappedAt > 2.0 && player.Tap(button, "stands by the " + vehicle->name)) tappedAt = elapsed;
     return Step::Going;
 }
@@ -114,11 +122,13 @@ public:
                     heli->backwardPressed = distance < 25.f && heli->speed() > 12.f;
                     if (distance < 20.f && heli->speed() < 15.f) {
                         phase_ = Phase::Land;
+                        landingSince_ = elapsed;
                         player.Note("player brings the helicopter down");
                     }
                 } else {
                     heli->speedDownPressed = height > 1.5f;
-                    if (height < 1.5f && std::abs(heli->speed()) < 3.f) {
+                    // Down, or as low as it goes (a roof, a slope) after half a minute.
+                    if ((height < 1.5f && std::abs(heli->speed()) < 3.f) || elapsed - landingSince_ > 30.0) {
                         Release(*heli);
                         player.Tally("helicopter flights");
                         player.Tap("HeliControl/ExitHeli", "has landed");
@@ -149,6 +159,7 @@ private:
     Phase phase_ = Phase::Board;
     glm::vec3 goal_;
     double tappedAt_ = -10;
+    double landingSince_ = 0;
 };
 
 /// Gets into the tank with the tank's entry button and drives it with its stick over the bank into the
@@ -235,7 +246,7 @@ public:
         if (!gm) return Step::GiveUp;
         if (!boarded_) {
             const Step s = WalkInto<BoatManager>(player, "EnterCarBtn", 250.f, [gm] { return gm->InBoat; },
-                                                 tappedAt_, elapsed);
+                                                 tappedAt_, elapsed, kPierEnd);
             if (s == Step::Done) {
                 boarded_ = true;
                 since_ = elapsed;

@@ -147,6 +147,25 @@ bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, fl
         Hold(player, "Vehicles_Canves/SteerRight", turn < 0.f);
         return false;
     }
+    // No nearer to the next corner for eight seconds (blocked, or circling it): a fresh route from here,
+    // without the corner he could not reach.
+    static glm::vec3 corner{0.f};
+    static float closest = 0.f;
+    static double closestAt = 0;
+    const float toCorner = Flat(here, route.front());
+    if (Flat(corner, route.front()) > 0.1f || toCorner < closest - 2.f || now < closestAt) {
+        corner = route.front();
+        closest = toCorner;
+        closestAt = now;
+    } else if (now - closestAt > 8.0) {
+        const glm::vec3 goal = route.back();
+        route = RoadRoute(here, goal);
+        if (route.size() > 1) route.erase(route.begin());
+        corner = route.front();
+        closest = Flat(here, corner);
+        closestAt = now;
+        reverseUntil = now + 1.5;
+    }
     if (speed > 4.f) {
         slowSince = -1;
     } else if (slowSince < 0 || now - slowSince > 10.0) {

@@ -25,8 +25,9 @@ namespace game::app {
 
 namespace {
 
-// The end of the harbour's pier, where the boats are boarded.
-constexpr glm::vec3 kPierEnd{371.f, 0.f, 300.f};
+// The ends of the harbour's pier and of the island's jetty, where the boats are boarded.
+constexpr glm::vec3 kPierEnd{371.5f, 0.f, 296.5f};
+constexpr glm::vec3 kJettyEnd{414.5f, 0.f, 296.5f};
 
 /// The nearest live object carrying a behaviour of type T, or null.
 template <typename T>
@@ -148,6 +149,7 @@ public:
         moves::StandStill();
     }
     double Limit() const override { return 150; }
+    bool Repeats() const override { return false; }
 
 private:
     static void Release(engine::HelicopterController& heli) {
@@ -228,44 +230,68 @@ private:
     std::vector<glm::vec3> route_;
 };
 
-/// Gets into the nearest boat, steers it out with the boat buttons for a while and back, and gets out.
+/// Boards the nearest boat from the end of the pier he stands by (the island's jetty or the harbour's
+/// pier), steers it across to the other one with the boat buttons and gets out once the boat's exit
+/// point is above the far pier.
 class BoatTrip : public Activity {
 public:
-    BoatTrip() : Activity("takes a boat out on the sea") {}
+    BoatTrip() : Activity("takes a boat across the water") {}
 
     bool Ready(AutoPlayer&) override {
-        return moves::OnFoot() && Nearest<BoatManager>(moves::PlayerPosition(), 250.f);
+        return moves::OnFoot() && Nearest<BoatManager>(From(), 250.f) &&
+               moves::Flat(moves::PlayerPosition(), From()) < 150.f;
     }
     void Begin(AutoPlayer&) override {
         boarded_ = false;
         tappedAt_ = -10;
+        lastReport_ = 0;
+        from_ = From();
+        to_ = moves::Flat(from_, kPierEnd) < 1.f ? kJettyEnd : kPierEnd;
     }
 
     Step Tick(AutoPlayer& player, double elapsed) override {
         GameManager* gm = moves::Controller();
         if (!gm) return Step::GiveUp;
         if (!boarded_) {
+            if (elapsed - lastReport_ >= 10) {
+                lastReport_ = elapsed;
+                const glm::vec3 at = moves::PlayerPosition();
+                player.Note(fmt::format("player walks to the boats at ({:.0f}, {:.0f})", at.x, at.z));
+            }
             const Step s = WalkInto<BoatManager>(player, "EnterCarBtn", 250.f, [gm] { return gm->InBoat; },
-                                                 tappedAt_, elapsed, kPierEnd);
+                                                 tappedAt_, elapsed, from_);
             if (s == Step::Done) {
                 boarded_ = true;
-                since_ = elapsed;
-                player.Note("player casts off");
+                player.Note(fmt::format("player casts off for ({:.0f}, {:.0f})", to_.x, to_.z));
                 return Step::Going;
             }
             return s;
         }
-        if (!gm->InBoat) return Step::Done;
-        const double out = elapsed - since_;
-        // Ahead for 8 s, a wide turn, and back the way he came.
-        moves::Hold(player, "BoatUi/BoatForward", out < 24.0);
-        moves::Hold(player, "BoatUi/BoatRight", out > 8.0 && out < 14.0);
-        if (out > 26.0) {
+        if (!gm->InBoat || !gm->CurrentBoat) {
             Release(player);
-            player.Tally("boat trips");
-            player.Tap("BoatUi/ExitBoat", "has seen enough of the sea");
-            return Step::Done;
+            return moves::OnFoot() ? Step::Done : Step::Going;
         }
+        const engine::Transform& t = gm->CurrentBoat->transform();
+        auto* handler = gm->CurrentBoat->GetComponent<BoatManager>();
+        // Out over the far pier: the boat's exit point has ground below it.
+        if (handler && handler->ExitPositon) {
+            const glm::vec3 exit = handler->ExitPositon->transform().position();
+            if (GroundBelow(exit, gm->CurrentBoat.get()) > -0.5f) {
+                Release(player);
+                player.Tally("boat trips");
+                player.Tap("BoatUi/ExitBoat", "is alongside the pier");
+                return Step::Done;
+            }
+        }
+        const float turn = moves::TurnTowards(t.position(), t.forward(), to_);
+        const auto* boat = gm->CurrentBoat->GetComponent<engine::BoatController>();
+        const float speed = boat ? boat->speed() : 0.f;
+        const float distance = moves::Flat(t.position(), to_);
+        const float wanted = distance < 25.f ? 8.f : 25.f;
+        moves::Hold(player, "BoatUi/BoatForward", speed < wanted && std::abs(turn) < 100.f);
+        moves::Hold(player, "BoatUi/BoatBackward", speed > wanted + 8.f);
+        moves::Hold(player, "BoatUi/BoatLeft", turn < -6.f);
+        moves::Hold(player, "BoatUi/BoatRight", turn > 6.f);
         return Step::Going;
     }
     void End(AutoPlayer& player) override {
@@ -273,10 +299,15 @@ public:
         GameManager* gm = moves::Controller();
         if (gm && gm->InBoat) player.Tap("BoatUi/ExitBoat", "gets out");
     }
-    double Limit() const override { return 100; }
+    double Limit() const override { return 90; }
     bool Repeats() const override { return false; }
 
 private:
+    /// The pier end nearest to the player.
+    static glm::vec3 From() {
+        const glm::vec3 here = moves::PlayerPosition();
+        return moves::Flat(here, kPierEnd) <= moves::Flat(here, kJettyEnd) ? kPierEnd : kJettyEnd;
+    }
     static void Release(AutoPlayer& player) {
         for (const char* b : {"BoatUi/BoatForward", "BoatUi/BoatBackward", "BoatUi/BoatLeft", "BoatUi/BoatRight"})
             moves::Hold(player, b, false);
@@ -284,7 +315,8 @@ private:
 
     bool boarded_ = false;
     double tappedAt_ = -10;
-    double since_ = 0;
+    double lastReport_ = 0;
+    glm::vec3 from_{0.f}, to_{0.f};
 };
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "platform/kit/character/ai_character.hpp"
 #include "platform/kit/character/item_manager.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/physics.hpp"
 #include "vehicles/vechicle_manager.hpp"
 
 namespace game::app {
@@ -46,6 +48,23 @@ bool ShootAt(AutoPlayer& player, const engine::GameObject& target, float height)
     const bool fired = pressed && hands->CurrentAmmoInClip() != before;
     if (fired) player.Tally(fmt::format("shots with the {}", GunName(hands->CurrentGunKind())));
     return fired;
+}
+
+/// True when nothing stands between the character's eyes and `target` (a point `height` above it).
+bool InSight(const engine::GameObject& target, float height) {
+    engine::ThirdPersonController* character = moves::Character();
+    if (!character) return false;
+    const glm::vec3 eye = character->transform().position() + glm::vec3(0.f, 1.5f, 0.f);
+    const glm::vec3 at = target.transform().position() + glm::vec3(0.f, height, 0.f);
+    const float distance = glm::distance(eye, at);
+    if (distance < 1e-3f) return true;
+    for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(eye, (at - eye) / distance, distance)) {
+        if (!hit.collider) continue;
+        const engine::Transform& t = hit.collider->transform();
+        if (t.IsChildOf(character->transform())) continue;
+        return t.IsChildOf(target.transform());
+    }
+    return true;
 }
 
 engine::GameObject* Stand(AutoPlayer& player, const char* name) { return moves::Find(player, name); }
@@ -106,7 +125,7 @@ public:
     explicit WreckACar(int deaths) : Activity("shoots a parked car to a wreck"), deaths_(deaths) {}
 
     bool Ready(AutoPlayer& player) override {
-        return player.Tallied("deaths") < deaths_ && moves::OnFoot() && GunInHand() != 0 && Pick() != nullptr;
+        return player.Tallied("deaths") < deaths_ && moves::OnFoot() && Pick() != nullptr;
     }
     void Begin(AutoPlayer&) override {
         target_ = Pick();
@@ -120,9 +139,18 @@ public:
         }
         engine::GameObject* car = target_.get();
         if (!car || !car->activeInHierarchy()) return elapsed > 2 ? Step::GiveUp : Step::Going;
+        // Fists only (the hospital puts the guns away): the pistol from the weapon inventory.
+        if (GunInHand() == 0) {
+            if (!moves::Shown(player, "WeaponWheel"))
+                player.Tap("InventoryBtn", "wants a gun in his hand");
+            else
+                player.Tap("WeaponWheel/ChoosePistol", "takes the pistol");
+            return Step::Going;
+        }
         const float d = moves::Flat(moves::PlayerPosition(), car->transform().position());
-        if (d > 30.f) {
-            moves::WalkTo(player, car->transform().position(), 25.f);
+        if (d > 30.f || !InSight(*car, 0.8f)) {
+            // Closer, and round whatever is in the way.
+            moves::WalkTo(player, car->transform().position(), d > 30.f ? 25.f : 5.f);
             return Step::Going;
         }
         if (!aimed_) {

@@ -25,7 +25,7 @@ struct City {
         game::scenes::RegisterScenes(*engine, {});
         engine->LoadSceneImmediate(game::scenes::kGameplay);
         engine->Frames(2);
-        gm = game::GameManager::Instance;
+        gm = game::GameManager::Instance.get();
         // The police fight the player for as long as the benchmark runs.
         gm->PlayerController->immortal = true;
     }

@@ -117,7 +117,7 @@ private:
 };
 
 void Session::WatchSituation() {
-    game::GameManager* gm = game::GameManager::Instance;
+    game::GameManager* gm = game::GameManager::Instance.get();
     if (!gm) return;
     const int stars = gm->currentPoliceStars;
     if (stars != stars_) {
@@ -166,7 +166,7 @@ void Session::EndActivity(const char* how) {
 }
 
 void Session::PlayInTheCity() {
-    game::GameManager* gm = game::GameManager::Instance;
+    game::GameManager* gm = game::GameManager::Instance.get();
     if (!gm || activities_.empty() || gm->OtherPanelactive || engine_->timeScale() == 0.f) return;
     const auto* character = moves::Character();
     if (!character || character->IsDead()) return;

@@ -27,7 +27,7 @@ const char* const kCarControls[] = {"Vehicles_Canves/Throttle", "Vehicles_Canves
 
 }  // namespace
 
-GameManager* Controller() { return GameManager::Instance; }
+GameManager* Controller() { return GameManager::Instance.get(); }
 
 engine::ThirdPersonController* Character() {
     GameManager* gm = Controller();

@@ -14,7 +14,7 @@ void ControlRest::RestCarController() {
 }
 
 void ControlRest::ExitFromCar() {
-    if (GameManager* gm = GameManager::Instance) gm->ExitCar(false);
+    if (GameManager* gm = GameManager::Instance.get()) gm->ExitCar(false);
 }
 
 }  // namespace game

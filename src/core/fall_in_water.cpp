@@ -33,7 +33,7 @@ bool BikeCarriesPlayer(const GameManager& gm, const engine::Collider& collider) 
 }  // namespace
 
 void FallInWater::OnTriggerEnter(engine::Collider& other) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
     const bool player = other.CompareTag("Player");
 

@@ -18,9 +18,9 @@
 
 namespace game {
 
-GameManager* GameManager::Instance = nullptr;
-engine::Event GameManager::_PlayerStatus;
-engine::Event GameManager::_SpeedCamTargPlyr;
+engine::Ref<GameManager> GameManager::Instance;
+engine::PerEngineEvent GameManager::_PlayerStatus;
+engine::PerEngineEvent GameManager::_SpeedCamTargPlyr;
 
 GANGCITY_DESCRIBE(GameManager, engine::Behaviour) {
     using G = GameManager;
@@ -305,7 +305,7 @@ void GameManager::OnClickResume() {
 
 void GameManager::ResumeAfterAd() {
     SetActive(PausePanel, false);
-    const CallMissionhandler* director = CallMissionhandler::instance;
+    const CallMissionhandler* director = CallMissionhandler::instance.get();
     OtherPanelactive = director && director->callPanel && director->callPanel->activeInHierarchy();
     SetActive(BigMapBtn, true);
     HideMediumBanner();
@@ -349,7 +349,7 @@ void GameManager::GatedInterstitial(void (GameManager::*continuation)(), bool is
         if (runWithoutFacade) (this->*continuation)();
         return;
     }
-    const AdsTimerManger* timer = AdsTimerManger::instance;
+    const AdsTimerManger* timer = AdsTimerManger::instance.get();
     if (!timer || !timer->canPlayAd) {
         (this->*continuation)();
         return;
@@ -388,7 +388,7 @@ void GameManager::LoadAd() {
 }
 
 void GameManager::AfterAdShow() {
-    AdsTimerManger* timer = AdsTimerManger::instance;
+    AdsTimerManger* timer = AdsTimerManger::instance.get();
     if (!timer) return;
     timer->lastAdTime = static_cast<float>(engine::Engine::Current().time());
     timer->canPlayAd = false;

@@ -13,6 +13,7 @@
 #include "platform/kit/vehicles/hud_navigation.hpp"
 #include "platform/kit/vehicles/minimap.hpp"
 #include "platform/kit/vehicles/vehicle_follow_camera.hpp"
+#include "platform/per_engine.hpp"
 #include "platform/reflect.hpp"
 #include "platform/render.hpp"
 #include "platform/ui.hpp"
@@ -31,11 +32,11 @@ class GameManager : public engine::Behaviour {
     using GO = engine::Ref<engine::GameObject>;
 
     /// The controller of the loaded gameplay scene; replaced when the scene reloads.
-    static GameManager* Instance;
+    static engine::Ref<GameManager> Instance;
     /// Raised after the player entered or left a car or a motorbike, and after leaving a tank.
-    static engine::Event _PlayerStatus;
+    static engine::PerEngineEvent _PlayerStatus;
     /// Speed-camera props subscribe to it; nothing raises it.
-    static engine::Event _SpeedCamTargPlyr;
+    static engine::PerEngineEvent _SpeedCamTargPlyr;
 
     // Player character and on-foot cameras.
     GO Character;

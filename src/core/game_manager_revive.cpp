@@ -136,7 +136,7 @@ void Respawn(GameManager& gm, bool forCash) {
 }
 
 void DropMissionOnDeath() {
-    // The director's own reset of a dropped mission is not in the scene yet.
+    // Resetting the dropped mission is the mission director's; the controller notes the death.
     engine::Log::Info("GameManager: the player died during a mission countdown");
 }
 
@@ -169,7 +169,7 @@ void GameManager::DescribeReviveFlows(engine::TypeBuilder<GameManager>& t) {
 }
 
 void GameManager::ONFallInWater() {
-    if (const CallMissionhandler* director = CallMissionhandler::instance; director && director->StartMisTimer)
+    if (const CallMissionhandler* director = CallMissionhandler::instance.get(); director && director->StartMisTimer)
         DropMissionOnDeath();
     SetActive(HUDCanvas, false);
     SetActive(BallThrowBtn, false);
@@ -183,7 +183,7 @@ void GameManager::ONFallInWater() {
 }
 
 void GameManager::PlayAdForFail() {
-    const AdsTimerManger* timer = AdsTimerManger::instance;
+    const AdsTimerManger* timer = AdsTimerManger::instance.get();
     if (!timer || !timer->canPlayAd) {
         ActiveRevivePanelAfterAd();
         return;

@@ -97,7 +97,7 @@ void GameManager::RetargetPolice(engine::GameObject* target) {
 
 void GameManager::StartDriveDistanceCheck() {
     if (DATASAVER::instance().TotalDriveVehicle() >= kDailyDriveKm) return;
-    engine::Behaviour* tracker = reflected::On(gameObject(), kDriveDistanceCheck);
+    engine::Behaviour* tracker = reflected::Required(gameObject(), kDriveDistanceCheck);
     if (!tracker) return;
     reflected::Call(tracker, "AfterEnterCarSaveLocatn");
     tracker->SetEnabled(true);
@@ -173,7 +173,7 @@ void GameManager::EnterBike(GO Target) {
     if (HUDCamera) HUDCamera->ChangePlayerCamera(bikecamera.get());
     if (CharacterCamera) CharacterCamera->SetEnabled(false);
     SetActive(Character, false);
-    engine::Behaviour* handler = reflected::On(*Target, kMotorBikeHandler);
+    engine::Behaviour* handler = reflected::Required(*Target, kMotorBikeHandler);
     vehicle::SetActive(reflected::ReferencedChild(handler, "BikeCharacter", *Target), true);
     if (auto* camera = CameraRig<engine::VehicleFollowCamera>(Bike_Camera)) camera->SetTarget(Target.get());
     SetActive(Bike_Camera, true);
@@ -352,11 +352,11 @@ void GameManager::OfferClick(int offer_index) {
 }
 
 void GameManager::GrantOfferCash() {
-    if (!reflected::Call(this, "GiveOfferCash")) engine::Log::Error("GameManager: the cash offer has no grant to give");
+    reflected::Call(this, "GiveOfferCash");
 }
 
 void GameManager::GrantOfferNos() {
-    if (!reflected::Call(this, "GiveNos")) engine::Log::Error("GameManager: the NOS offer has no grant to give");
+    reflected::Call(this, "GiveNos");
 }
 
 void GameManager::CallSingleCarOrBike() {

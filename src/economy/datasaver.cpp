@@ -1,5 +1,7 @@
 #include "economy/datasaver.hpp"
 
+#include <memory>
+
 #include "economy/keys.hpp"
 #include "platform/engine.hpp"
 #include "platform/store/prefs_store.hpp"
@@ -19,8 +21,10 @@ void WriteInt(std::string_view key, std::int32_t value, const engine::Event* not
 }  // namespace
 
 DATASAVER& DATASAVER::instance() {
-    static DATASAVER saver;
-    return saver;
+    // A service of the engine: each engine (each run, each test) starts with no subscribers.
+    engine::Engine& engine = engine::Engine::Current();
+    if (DATASAVER* saver = engine.FindService<DATASAVER>()) return *saver;
+    return engine.SetService(std::unique_ptr<DATASAVER>(new DATASAVER));
 }
 
 std::int32_t DATASAVER::Coins() const { return ReadInt(keys::kCoins); }

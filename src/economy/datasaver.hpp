@@ -11,7 +11,7 @@ namespace game {
 /// subscribers synchronously, in the order they subscribed.
 class DATASAVER {
 public:
-    /// The one instance for the whole process, created on first use.
+    /// The running engine's instance, created on first use and destroyed with the engine.
     static DATASAVER& instance();
 
     DATASAVER(const DATASAVER&) = delete;
@@ -37,7 +37,7 @@ public:
     [[nodiscard]] std::int32_t DrivenKMSRewardClaimed() const;
     void SetDrivenKMSRewardClaimed(std::int32_t value);
 
-    // Change events, shared by the whole process.
+    // Change events, shared by the whole run.
     engine::Event allCashUpdate;
     engine::Event allBountyUpdate;
     engine::Event PolicekilledUpdate;

@@ -37,7 +37,7 @@ void ShowOnlyPicture(GameManager& gm, int kind) {
 
 void CollectGunFromGarage::OnTriggerEnter(engine::Collider& other) {
     if (!other.CompareTag("Player") || onetime) return;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
     if (gm->InCar || gm->InHeli || gm->InTank) return;
 

@@ -7,6 +7,7 @@
 #include "platform/log.hpp"
 #include "platform/store/prefs_store.hpp"
 #include "services/admob_handler.hpp"
+#include "vehicles/reflected_parts.hpp"
 
 namespace game {
 
@@ -130,7 +131,7 @@ void InventoryManager::OnClickGun(int x) {
 }
 
 void InventoryManager::OnClickPunch() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (gm) ShowGroup(gm->WeaponSlctn);
     RestoreHud();
     if (gm) ShowGroup(gm->RmplevelTimetxtObj);
@@ -139,11 +140,11 @@ void InventoryManager::OnClickPunch() {
 }
 
 void InventoryManager::Offinvntry() {
-    if (GameManager* gm = GameManager::Instance) ShowGroup(gm->RmplevelTimetxtObj);
+    if (GameManager* gm = GameManager::Instance.get()) ShowGroup(gm->RmplevelTimetxtObj);
 }
 
 void InventoryManager::RestoreHud() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
     for (const auto* object : {&gm->bountyCash, &gm->CoinCash, &gm->Map, &gm->Radio, &gm->CarSpawnBtn})
         SetActive(*object, true);
@@ -152,9 +153,8 @@ void InventoryManager::RestoreHud() {
 }
 
 void InventoryManager::LeaveInventory(bool playAd) {
-    // The in-play panels own the weapon wheel's closing (and its gated interstitial); until they are in
-    // the scene, closing the panel here is all there is to do.
-    (void)playAd;
+    // The in-play panels own the weapon wheel's closing and its gated interstitial.
+    reflected::Call(reflected::InScene("OnOffManagerScript"), "backFromInventory", {engine::Value(playAd)});
 }
 
 }  // namespace game

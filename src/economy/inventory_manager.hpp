@@ -51,7 +51,8 @@ class InventoryManager : public engine::Behaviour {
     void ForgetChoice() { recentWeaponId = 0; }
 
 private:
-    /// Closes the weapon wheel through the in-play panels, after a gated interstitial when `playAd`.
+    /// Closes the weapon wheel through the in-play panels (`OnOffManagerScript`), after a gated interstitial
+    /// when `playAd`; a scene without them closes only this panel.
     void LeaveInventory(bool playAd);
     void RestoreHud();
     [[nodiscard]] AdmobHandler* Facade() const;

@@ -12,7 +12,7 @@
 
 namespace game {
 
-MenuManager* MenuManager::instance = nullptr;
+engine::Ref<MenuManager> MenuManager::instance;
 
 GANGCITY_DESCRIBE(MenuManager, engine::Behaviour) {
     using M = MenuManager;

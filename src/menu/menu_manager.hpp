@@ -15,7 +15,7 @@ class MenuManager : public engine::Behaviour {
     GANGCITY_TYPE(MenuManager)
     using GO = engine::Ref<engine::GameObject>;
 
-    static MenuManager* instance;
+    static engine::Ref<MenuManager> instance;
     engine::Ref<AdmobHandler> admobHandler;
 
     GO MenuPanel, ModesPanel, FakeLoading, Loading;

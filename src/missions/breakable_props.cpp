@@ -4,6 +4,7 @@
 #include "platform/log.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/physics/rigidbody.hpp"
+#include "vehicles/reflected_parts.hpp"
 #include "vehicles/vechicle_manager.hpp"
 
 namespace game {
@@ -14,11 +15,8 @@ constexpr float kBountyDelay = 0.5f;
 constexpr float kHideAfterCar = 3.f;
 constexpr float kHideAfterTankOrHeli = 2.5f;
 
-// The controller's bounty operation is reached by name until the in-play rewards flow declares it.
-void PayBounty(GameManager& gm) {
-    const engine::OpInfo* op = gm.Type().FindOp("OnGetBountyPoint");
-    if (!op || !op->call(gm, {})) engine::Log::Error("The gameplay controller cannot pay bounty yet");
-}
+// The bounty is paid by the in-play rewards' operation of the controller; a controller without it pays none.
+void PayBounty(GameManager& gm) { reflected::Call(&gm, "OnGetBountyPoint"); }
 
 }  // namespace
 
@@ -34,7 +32,7 @@ void BreakableProps::Start() {
 
 void BreakableProps::OnTriggerEnter(engine::Collider& other) {
     if (Onetime) return;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (other.CompareTag("Vehicle")) {
         if (const auto* car = other.gameObject().GetComponentInParent<VechicleManager>()) {
             if (car->PlayerIn) Invoke(&BreakableProps::AddBountyPoint, kBountyDelay);
@@ -53,9 +51,9 @@ void BreakableProps::OnTriggerEnter(engine::Collider& other) {
 }
 
 void BreakableProps::AddBountyPoint() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) {
-        engine::Log::Error("{}: no gameplay controller to pay the bounty", gameObject().name);
+        engine::Log::Info("{}: the scene has no GameManager to pay the bounty", gameObject().name);
         return;
     }
     PayBounty(*gm);

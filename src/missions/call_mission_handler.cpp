@@ -2,7 +2,7 @@
 
 namespace game {
 
-CallMissionhandler* CallMissionhandler::instance = nullptr;
+engine::Ref<CallMissionhandler> CallMissionhandler::instance;
 
 GANGCITY_DESCRIBE(CallMissionhandler, engine::Behaviour) {
     t.Field("PlayingMis", &CallMissionhandler::PlayingMis)

@@ -12,7 +12,7 @@ namespace game {
 /// `instance`, and every reader then takes "no mission".
 class CallMissionhandler : public engine::Behaviour {
     GANGCITY_TYPE(CallMissionhandler)
-    static CallMissionhandler* instance;
+    static engine::Ref<CallMissionhandler> instance;
 
     bool PlayingMis = false;
     bool StartMisTimer = false;

@@ -9,14 +9,6 @@ namespace game {
 namespace {
 
 constexpr float kRemoveDelay = 3.f;
-constexpr float kCashEffectLift = 0.65f;
-
-// The controller's cash effect is a scene object, not a template, so there is nothing to make a copy of
-// yet; the position is where the copy belongs once the effect is a template.
-void ShowCashEffect(GameManager& gm, glm::vec3 at) {
-    (void)gm;
-    (void)at;
-}
 
 }  // namespace
 
@@ -46,13 +38,13 @@ void DestroyIt::RemoveIt() {
     // The death notification may come more than once; the kill is counted only the first time.
     if (removed_) return;
     removed_ = true;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!tut && gm) {
+        // The controller's cash effect is a scene object, not a template, so no copy of it is dropped.
         gm->onRemove(&gameObject());
-        ShowCashEffect(*gm, transform().position() + glm::vec3(0.f, kCashEffectLift, 0.f));
         gm->OnKillpoliceOfficer();
     } else if (!tut) {
-        engine::Log::Error("{}: no gameplay controller to report the police kill to", gameObject().name);
+        engine::Log::Info("{}: the scene has no GameManager to report the police kill to", gameObject().name);
     }
     RemoveAfterSomeTime();
 }

@@ -17,7 +17,7 @@ GANGCITY_DESCRIBE(DisableOnHit, engine::Behaviour) {
 void DisableOnHit::OnTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().CompareTag("Player")) return;
     if (Next) Next->SetActive(true);
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (gm && gm->CombatBtns) {
         if (auto* group = gm->CombatBtns->GetComponent<engine::CanvasGroup>()) {
             group->alpha = 0.f;

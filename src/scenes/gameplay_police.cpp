@@ -55,20 +55,6 @@ constexpr float kWheelRadius = 0.35f;
 const glm::vec3 kWheelPositions[] = {{-0.8f, 0.35f, 1.35f}, {0.8f, 0.35f, 1.35f}, {-0.8f, 0.35f, -1.35f},
                                      {0.8f, 0.35f, -1.35f}};
 
-GameObject& Child(const std::string& name, GameObject& parent, glm::vec3 local = glm::vec3(0.f)) {
-    GameObject& o = GameObject::Create(name, &parent.transform());
-    o.transform().SetLocalPosition(local);
-    return o;
-}
-
-engine::BoxCollider& Box(GameObject& o, glm::vec3 size, glm::vec3 center = glm::vec3(0.f), bool trigger = false) {
-    auto& box = o.AddComponent<engine::BoxCollider>();
-    box.size = size;
-    box.center = center;
-    box.isTrigger = trigger;
-    return box;
-}
-
 /// A police officer on foot: an AI of the character template carrying one weapon, which chases the
 /// player and, when it dies, reports the kill.
 engine::PrefabRef OfficerTemplate(const std::string& name, const OfficerKit& kit) {
@@ -255,7 +241,7 @@ void BuildEnemyCars(const CityData* city) {
     auto enemyCar = [&root](const std::string& name, glm::vec3 at, float yaw) {
         GameObject& car = Object(name, &root);
         car.tag = "EnemyCar";
-        car.transform().SetPositionAndRotation(at, glm::angleAxis(glm::radians(yaw), glm::vec3(0.f, 1.f, 0.f)));
+        car.transform().SetPositionAndRotation(at, Yaw(yaw));
         CarBody(car, 1400.f).runEngineAtAwake = false;
         auto& health = car.AddComponent<EnemyCarhealth>();
         health.health = 100.f;

@@ -35,9 +35,9 @@ constexpr glm::vec3 kFallbackWaterSize{40.f, 4.f, 40.f};
 constexpr glm::vec3 kFallbackStands{-20.f, 0.f, 20.f};
 
 void PlaceAt(engine::GameObject& object, const GameplayContext& ctx, const char* point, glm::vec3 fallback) {
-    const CityPoint* p = ctx.city ? ctx.city->FindPoint(point) : nullptr;
-    object.transform().SetPosition(p ? p->position : fallback);
-    object.transform().SetEulerAngles({0.f, p ? p->yaw : 0.f, 0.f});
+    if (PlaceAtCityPoint(object, ctx.city, point)) return;
+    object.transform().SetPosition(fallback);
+    object.transform().SetEulerAngles({0.f, 0.f, 0.f});
 }
 
 engine::GameObject& PanelOnce(GO& field, const std::string& name, engine::GameObject* parent, bool active) {

@@ -78,19 +78,7 @@ void BuildPanels(GameManager& gm) {
     ButtonFor("OnClickResume", &pause, &gm, &GameManager::OnClickResume);
     ButtonFor("OnCLickHome", &pause, &gm, &GameManager::OnCLickHome);
     ButtonFor("OnClickRestart", &pause, &gm, &GameManager::OnClickRestart);
-    auto& music = SliderObject("MusicSlider", &pause, 1.f);
-    music.onValueChanged.AddSceneBinding([g = engine::Ref<GameManager>(&gm)](float v) {
-        if (g) g->OnMusicValueChanged(v);
-    });
-    gm.MusicSlider = &music;
-    gm.LowSelected = &Object("LowSelected", &pause, false);
-    gm.MediumSlctd = &Object("MediumSlctd", &pause, false);
-    gm.HighSlctd = &Object("HighSlctd", &pause, false);
-    const char* qualityButtons[] = {"QualityLow", "QualityMedium", "QualityHigh"};
-    for (int level = 1; level <= 3; ++level)
-        ButtonWith(qualityButtons[level - 1], &pause, [g = engine::Ref<GameManager>(&gm), level] {
-            if (g) g->QualitySetting(level);
-        });
+    SoundAndQualityControls(pause, gm);
     gm.ArrowSelected = &Object("ArrowSelected", &pause, false);
     gm.SteeringSelected = &Object("SteeringSelected", &pause, false);
     ButtonWith("SetControllerArrows", &pause, [g = engine::Ref<GameManager>(&gm)] {
@@ -206,15 +194,8 @@ void BuildEnvironment(GameManager& gm) {
 
 /// Puts the player's house points where the city has them.
 void PlaceAtCityPoints(GameplayContext& ctx) {
-    if (!ctx.city) return;
-    auto place = [&](const GameManager::GO& object, const char* point) {
-        const CityPoint* p = ctx.city->FindPoint(point);
-        if (!object || !p) return;
-        object->transform().SetPosition(p->position);
-        object->transform().SetEulerAngles({0.f, p->yaw, 0.f});
-    };
-    place(ctx.gm.PlayerCarHouseSp, "PlayerCarHouseSp");
-    place(ctx.gm.Character, "PlayerSpawn");
+    if (ctx.gm.PlayerCarHouseSp) PlaceAtCityPoint(*ctx.gm.PlayerCarHouseSp, ctx.city, "PlayerCarHouseSp");
+    if (ctx.gm.Character) PlaceAtCityPoint(*ctx.gm.Character, ctx.city, "PlayerSpawn");
 }
 
 }  // namespace

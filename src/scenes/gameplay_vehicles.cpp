@@ -61,22 +61,6 @@ constexpr glm::vec3 kFallbackRewardCar{-10.f, 0.f, 10.f};
 // The reward-based car stands in the harbour car park, across the lane from the parked cars.
 constexpr glm::vec3 kRewardCarOffset{-8.f, 0.f, 0.f};
 
-glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.f, 1.f, 0.f)); }
-
-GameObject& Child(const std::string& name, GameObject& parent, glm::vec3 local = glm::vec3(0.f), bool active = true) {
-    GameObject& o = Object(name, &parent, active);
-    o.transform().SetLocalPosition(local);
-    return o;
-}
-
-engine::BoxCollider& Box(GameObject& o, glm::vec3 size, glm::vec3 center = glm::vec3(0.f), bool trigger = false) {
-    auto& box = o.AddComponent<engine::BoxCollider>();
-    box.size = size;
-    box.center = center;
-    box.isTrigger = trigger;
-    return box;
-}
-
 engine::Camera& CameraOn(GameObject& o) {
     auto* camera = o.GetComponent<engine::Camera>();
     return camera ? *camera : o.AddComponent<engine::Camera>();

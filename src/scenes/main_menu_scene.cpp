@@ -57,19 +57,7 @@ void BuildMainMenuScene(const SceneOptions& options) {
 
     engine::GameObject& settings = Panel("SettingPanel");
     menu.SettingPanel = &settings;
-    auto& slider = SliderObject("MusicSlider", &settings, 1.f);
-    slider.onValueChanged.AddSceneBinding([m = engine::Ref<MenuManager>(&menu)](float v) {
-        if (m) m->OnMusicValueChanged(v);
-    });
-    menu.MusicSlider = &slider;
-    menu.LowSelected = &Object("LowSelected", &settings, false);
-    menu.MediumSlctd = &Object("MediumSlctd", &settings, false);
-    menu.HighSlctd = &Object("HighSlctd", &settings, false);
-    const char* qualityButtons[] = {"QualityLow", "QualityMedium", "QualityHigh"};
-    for (int level = 1; level <= 3; ++level)
-        ButtonWith(qualityButtons[level - 1], &settings, [m = engine::Ref<MenuManager>(&menu), level] {
-            if (m) m->QualitySetting(level);
-        });
+    SoundAndQualityControls(settings, menu);
     ButtonFor("BackFromSetting", &settings, &menu, &MenuManager::BackFromSetting);
 
     engine::GameObject& profile = Panel("ProfilePanel");

@@ -1,9 +1,21 @@
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/game_object.hpp"
 #include "platform/ui.hpp"
+
+namespace engine {
+class BoxCollider;
+}
+
+namespace game {
+struct CityData;
+}
 
 namespace game::scenes {
 
@@ -11,6 +23,20 @@ namespace game::scenes {
 
 /// An empty object named `name` under `parent` (a root when null), active or not.
 engine::GameObject& Object(const std::string& name, engine::GameObject* parent = nullptr, bool active = true);
+
+/// An object named `name` under `parent` at the local position `local`.
+engine::GameObject& Child(const std::string& name, engine::GameObject& parent, glm::vec3 local = glm::vec3(0.f),
+                          bool active = true);
+
+/// A box collider of `size` around `center` (local) on `o`; a trigger when asked.
+engine::BoxCollider& Box(engine::GameObject& o, glm::vec3 size, glm::vec3 center = glm::vec3(0.f), bool trigger = false);
+
+/// A turn of `degrees` about the vertical axis.
+[[nodiscard]] glm::quat Yaw(float degrees);
+
+/// Stands `object` on the city's placement `point`, turned by its yaw; false (and `object` untouched)
+/// when there is no city or it has no such placement.
+bool PlaceAtCityPoint(engine::GameObject& object, const CityData* city, const char* point);
 
 /// A panel: an object carrying a canvas group, hidden unless `active`.
 engine::GameObject& Panel(const std::string& name, engine::GameObject* parent = nullptr, bool active = false);
@@ -38,5 +64,24 @@ engine::Button& ButtonWith(const std::string& name, engine::GameObject* parent, 
 
 /// A button that shows `target` when clicked (the scene's own "activate that panel" binding).
 engine::Button& ShowButton(const std::string& name, engine::GameObject* parent, engine::GameObject& target);
+
+/// The music slider and the three quality buttons with their selection marks on `panel`, bound to the
+/// settings operations of `owner` (the gameplay controller's pause panel, the menu's settings page).
+template <typename C>
+void SoundAndQualityControls(engine::GameObject& panel, C& owner) {
+    auto& music = SliderObject("MusicSlider", &panel, 1.f);
+    music.onValueChanged.AddSceneBinding([o = engine::Ref<C>(&owner)](float v) {
+        if (o) o->OnMusicValueChanged(v);
+    });
+    owner.MusicSlider = &music;
+    owner.LowSelected = &Object("LowSelected", &panel, false);
+    owner.MediumSlctd = &Object("MediumSlctd", &panel, false);
+    owner.HighSlctd = &Object("HighSlctd", &panel, false);
+    const char* qualityButtons[] = {"QualityLow", "QualityMedium", "QualityHigh"};
+    for (int level = 1; level <= 3; ++level)
+        ButtonWith(qualityButtons[level - 1], &panel, [o = engine::Ref<C>(&owner), level] {
+            if (o) o->QualitySetting(level);
+        });
+}
 
 }  // namespace game::scenes

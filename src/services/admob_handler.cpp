@@ -5,9 +5,9 @@
 
 namespace game {
 
-AdsStatus AdmobHandler::smallBannerleftStatus = AdsStatus::NotLoaded;
-AdsStatus AdmobHandler::smallBanneRightstatus = AdsStatus::NotLoaded;
-AdsStatus AdmobHandler::Mediumstatus = AdsStatus::NotLoaded;
+engine::PerEngine<AdsStatus> AdmobHandler::smallBannerleftStatus{AdsStatus::NotLoaded};
+engine::PerEngine<AdsStatus> AdmobHandler::smallBanneRightstatus{AdsStatus::NotLoaded};
+engine::PerEngine<AdsStatus> AdmobHandler::Mediumstatus{AdsStatus::NotLoaded};
 
 GANGCITY_DESCRIBE(AdmobHandler, engine::Behaviour) {
     using H = AdmobHandler;

@@ -5,6 +5,7 @@
 
 #include "platform/event.hpp"
 #include "platform/game_object.hpp"
+#include "platform/per_engine.hpp"
 #include "platform/reflect.hpp"
 #include "services/ads_timer_manger.hpp"
 
@@ -40,10 +41,10 @@ struct ADUnit {
 /// before each use.
 class AdmobHandler : public engine::Behaviour {
     GANGCITY_TYPE(AdmobHandler)
-    /// Load statuses of the three banners, shared by every façade.
-    static AdsStatus smallBannerleftStatus;
-    static AdsStatus smallBanneRightstatus;
-    static AdsStatus Mediumstatus;
+    /// Load statuses of the three banners, shared by every façade of the running engine.
+    static engine::PerEngine<AdsStatus> smallBannerleftStatus;
+    static engine::PerEngine<AdsStatus> smallBanneRightstatus;
+    static engine::PerEngine<AdsStatus> Mediumstatus;
 
     /// The interstitial loading panel (carries a LoadingAds).
     engine::Ref<engine::GameObject> Loading;

@@ -12,10 +12,10 @@ namespace game {
 using engine::AdKind;
 using engine::Log;
 
-bool AdsManager::LeftSmallBannerLoaded = false;
-bool AdsManager::RightSmallBannerLoaded = false;
-bool AdsManager::isMediumBannerLoaded = false;
-RewardAfterAd AdsManager::NotifyReward;
+engine::PerEngine<bool> AdsManager::LeftSmallBannerLoaded{false};
+engine::PerEngine<bool> AdsManager::RightSmallBannerLoaded{false};
+engine::PerEngine<bool> AdsManager::isMediumBannerLoaded{false};
+engine::PerEngine<RewardAfterAd> AdsManager::NotifyReward;
 
 GANGCITY_DESCRIBE(AdsManager, AdmobHandler) {
     t.Field("TestModeAds", &AdsManager::TestModeAds)
@@ -29,8 +29,8 @@ GANGCITY_DESCRIBE(AdsManager, AdmobHandler) {
 /// What differs between the three banners.
 struct AdsManager::BannerSlot {
     AdKind kind;
-    AdsStatus* status;
-    bool* loaded;
+    engine::PerEngine<AdsStatus>* status;
+    engine::PerEngine<bool>* loaded;
     std::string ADUnit::*unit;
     const char* loadLine;
     const char* loadedLine;
@@ -89,10 +89,6 @@ const AdsManager::BannerSlot AdsManager::kMedium{AdKind::BannerMedium,
 void AdsManager::Awake() {
     engine::DontDestroyOnLoad(gameObject());
     ADMOB_IDS = TestModeAds ? ADMOB_ID_TestAD : ADMOB_ID;
-    // One façade per run: its creation starts the shared state afresh.
-    smallBannerleftStatus = smallBanneRightstatus = Mediumstatus = AdsStatus::NotLoaded;
-    LeftSmallBannerLoaded = RightSmallBannerLoaded = isMediumBannerLoaded = false;
-    NotifyReward = {};
 }
 
 void AdsManager::Start() {
@@ -357,7 +353,7 @@ void AdsManager::ShowRewarding(AdKind kind, const std::string& unit, RewardAfter
 void AdsManager::PayPendingReward() {
     RewardBaseIAD = false;
     // Taken out before it runs: one request pays once.
-    RewardAfterAd reward = std::exchange(NotifyReward, RewardAfterAd{});
+    RewardAfterAd reward = std::exchange(NotifyReward.get(), RewardAfterAd{});
     if (reward)
         reward();
 }
@@ -367,7 +363,7 @@ void AdsManager::DropPendingReward() {
         return;
     // Nothing is shown in the reward's place, so no later, unrelated interstitial may pay it.
     RewardBaseIAD = false;
-    NotifyReward = {};
+    NotifyReward.get() = {};
     Log::Info("No advertisement could be shown in place of the rewarded one; the reward request is dropped");
 }
 

@@ -21,10 +21,11 @@ class AdsManager : public AdmobHandler {
     /// The active set, chosen when the object is created.
     ADUnit ADMOB_IDS;
 
-    /// The banners hold a loaded advertisement (the answers of the readiness queries), shared.
-    static bool LeftSmallBannerLoaded;
-    static bool RightSmallBannerLoaded;
-    static bool isMediumBannerLoaded;
+    /// The banners hold a loaded advertisement (the answers of the readiness queries), shared by the
+    /// running engine.
+    static engine::PerEngine<bool> LeftSmallBannerLoaded;
+    static engine::PerEngine<bool> RightSmallBannerLoaded;
+    static engine::PerEngine<bool> isMediumBannerLoaded;
 
     void Awake() override;
     void Start() override;
@@ -76,8 +77,8 @@ private:
     void PayPendingReward();
     void DropPendingReward();
 
-    /// The reward callback of the latest rewarded request, shared.
-    static RewardAfterAd NotifyReward;
+    /// The reward callback of the latest rewarded request, shared by the running engine.
+    static engine::PerEngine<RewardAfterAd> NotifyReward;
     bool isAdmobInitialized = false;
     bool kestoInitialized = false;
     /// A rewarded request fell back to an interstitial, which pays NotifyReward when it has closed.

@@ -4,7 +4,7 @@
 
 namespace game {
 
-AdsTimerManger* AdsTimerManger::instance = nullptr;
+engine::Ref<AdsTimerManger> AdsTimerManger::instance;
 
 GANGCITY_DESCRIBE(AdsTimerManger, engine::Behaviour) {
     t.Field("lastAdTime", &AdsTimerManger::lastAdTime)

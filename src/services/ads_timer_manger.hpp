@@ -12,7 +12,7 @@ class AdsTimerManger : public engine::Behaviour {
     static constexpr float kCoolDown = 5.0f;
 
     /// The one timer; registered when it is created, cleared when it is destroyed.
-    static AdsTimerManger* instance;
+    static engine::Ref<AdsTimerManger> instance;
 
     /// Scaled game time since start-up when the last gated interstitial was started.
     float lastAdTime = 0.f;

@@ -6,7 +6,7 @@
 
 namespace game {
 
-AfterLoading LoadingAds::Notify;
+engine::PerEngine<AfterLoading> LoadingAds::Notify;
 
 GANGCITY_DESCRIBE(LoadingAds, engine::Behaviour) {
     t.Field("handler", &LoadingAds::handler)
@@ -38,11 +38,11 @@ bool LoadingAds::Open(AfterLoading afterLoading, bool isTimeScaled, bool mainMen
         if (panel.activeInHierarchy())
             return true;
         panel.SetActive(false);
-        Notify = {};
+        Notify.get() = {};
         return false;
     }
     if (!panel.activeInHierarchy()) {
-        Notify = {};
+        Notify.get() = {};
         return false;
     }
     if (SequenceRunning())
@@ -72,7 +72,7 @@ void LoadingAds::ShowNextScreen() {
     else
         Invoke(&LoadingAds::DisableLoading, kDisableDelay);
     // Taken out before it runs, so a continuation runs once even if the panel is shown again by hand.
-    AfterLoading next = std::exchange(Notify, AfterLoading{});
+    AfterLoading next = std::exchange(Notify.get(), AfterLoading{});
     if (next)
         next();
 }

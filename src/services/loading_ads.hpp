@@ -16,7 +16,7 @@ class LoadingAds : public engine::Behaviour {
     static constexpr float kDisableDelay = 0.1f;
 
     /// The continuation of the current sequence, shared by every panel; replaced by each request.
-    static AfterLoading Notify;
+    static engine::PerEngine<AfterLoading> Notify;
 
     engine::Ref<AdmobHandler> handler;
     bool MediumBanner = false;

@@ -8,7 +8,7 @@
 
 namespace game {
 
-rateManager* rateManager::instance = nullptr;
+engine::Ref<rateManager> rateManager::instance;
 
 GANGCITY_DESCRIBE(rateManager, engine::Behaviour) {
     t.Field("rateObject", &rateManager::rateObject).Op("activeRateUs", &rateManager::activeRateUs);

@@ -10,7 +10,7 @@ namespace game {
 /// Holds the rating panel for the whole run; the gameplay controller asks it to open the panel.
 class rateManager : public engine::Behaviour {
     GANGCITY_TYPE(rateManager)
-    static rateManager* instance;
+    static engine::Ref<rateManager> instance;
     engine::Ref<engine::GameObject> rateObject;
 
     void Awake() override;

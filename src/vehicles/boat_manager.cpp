@@ -38,7 +38,7 @@ GANGCITY_DESCRIBE(ActiveShipIslandBoundary, engine::Behaviour) {
 }
 
 void BoatManager::EnterBoat() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
     vehicle::MinimapToVehicle(gameObject());
     // Every boat reads the one set of boat controls; only the one being steered may answer them.
@@ -78,7 +78,7 @@ void ExitBoatAndEnterCar::OnTriggerEnter(engine::Collider& other) {
     }
     if (!other.CompareTag("Vehicle")) return;
     // Only the boat the player steers lands here: any other vehicle drifting in changes nothing.
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->InBoat || !gm->CurrentBoat || !other.transform().IsChildOf(gm->CurrentBoat->transform())) return;
     gm->ExitBoat();
     vehicle::SetActive(boundary.get(), false);

@@ -15,7 +15,7 @@ constexpr float kDeathDelay = 0.1f;
 
 }  // namespace
 
-HeliManager* HeliManager::instance = nullptr;
+engine::Ref<HeliManager> HeliManager::instance;
 
 GANGCITY_DESCRIBE(HeliManager, engine::Behaviour) {
     using H = HeliManager;
@@ -43,7 +43,7 @@ GANGCITY_DESCRIBE(HeliManager, engine::Behaviour) {
         .Op("IsOut", &H::IsOut);
 }
 
-void HeliManager::Start() { instance = this; }
+void HeliManager::Awake() { instance = this; }
 
 void HeliManager::OnDestroy() {
     if (instance == this) instance = nullptr;
@@ -54,7 +54,7 @@ engine::HelicopterController* HeliManager::Controller() const {
 }
 
 bool HeliManager::PlayerFliesThis() const {
-    const GameManager* gm = GameManager::Instance;
+    const GameManager* gm = GameManager::Instance.get();
     const engine::HelicopterController* controller = Controller();
     return gm && gm->InHeli && gm->CurrentHeli == &gameObject() && controller && controller->IsPlayerIn();
 }
@@ -72,7 +72,7 @@ void HeliManager::OnEnter() {
 
 void HeliManager::EnterAfterAd() {
     entryPending_ = false;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
     vehicle::SetActive(HeliHud.get(), false);
     engine::HelicopterController* controller = Controller();
@@ -91,7 +91,7 @@ void HeliManager::OnOut() {
     OneTime = true;
     vehicle::MinimapToCharacter(gameObject());
     vehicle::PlaceCharacter(PlayerOutPosition.get());
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (gm && gm->Heli) gm->Heli->SetPlayerOut(true);
     if (engine::HelicopterController* controller = Controller()) controller->SetPlayerIn(false);
 }
@@ -125,7 +125,7 @@ void HeliManager::Dead2() {
 void HeliManager::DeathCar() { Invoke(&HeliManager::OnCarDeath, kDeathDelay); }
 
 void HeliManager::OnCarDeath() {
-    if (GameManager* gm = GameManager::Instance) gm->ONFallInWater();
+    if (GameManager* gm = GameManager::Instance.get()) gm->ONFallInWater();
     gameObject().SetActive(false);
     if (DestroyedBody && myBody)
         engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
@@ -139,7 +139,7 @@ void HeliManager::Wreck() {
 
 void HeliManager::OFFBody() {
     Wreck();
-    if (GameManager* gm = GameManager::Instance) gm->RegisterKill();
+    if (GameManager* gm = GameManager::Instance.get()) gm->RegisterKill();
 }
 
 void HeliManager::OFFBody2() { Wreck(); }

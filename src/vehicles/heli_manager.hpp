@@ -13,8 +13,8 @@ class HeliManager : public engine::Behaviour {
     GANGCITY_TYPE(HeliManager)
     using GO = engine::Ref<engine::GameObject>;
 
-    /// The last helicopter handler that started.
-    static HeliManager* instance;
+    /// The last helicopter handler that woke; empty once it is destroyed.
+    static engine::Ref<HeliManager> instance;
 
     GO PlayerOutPosition;
     engine::Ref<engine::CharacterHealth> health;
@@ -25,7 +25,7 @@ class HeliManager : public engine::Behaviour {
     GO HeliHud;
     engine::Ref<engine::CharacterHealth> HealthController;
 
-    void Start() override;
+    void Awake() override;
     void OnDestroy() override;
 
     void OnEnter();

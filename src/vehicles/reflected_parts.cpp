@@ -1,11 +1,23 @@
 #include "vehicles/reflected_parts.hpp"
 
+#include <set>
+#include <string>
+
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
+#include "platform/log.hpp"
+#include "platform/per_engine.hpp"
 
 namespace game::reflected {
 
 namespace {
+
+// What each engine has reported missing, so a step that runs every frame says it once.
+engine::PerEngine<std::set<std::string>> reported;
+
+void ReportMissing(std::string line) {
+    if (reported.get().insert(line).second) engine::Log::Info("{}", line);
+}
 
 bool IsOfType(const engine::Behaviour& behaviour, std::string_view type) {
     for (const engine::TypeInfo* t = &behaviour.Type(); t; t = t->base)
@@ -34,11 +46,18 @@ engine::Behaviour* InParents(const engine::GameObject& object, std::string_view 
     return nullptr;
 }
 
+engine::Behaviour* Required(const engine::GameObject& object, std::string_view type) {
+    engine::Behaviour* found = On(object, type);
+    if (!found) ReportMissing(fmt::format("{} has no {}", object.name, type));
+    return found;
+}
+
 engine::Behaviour* InScene(std::string_view type) {
     engine::Engine& engine = engine::Engine::Current();
     for (engine::Scene* scene : {&engine.activeScene(), &engine.persistentScene()})
         for (engine::GameObject* object : scene->Objects())
             if (engine::Behaviour* found = On(*object, type)) return found;
+    ReportMissing(fmt::format("the scene has no {}", type));
     return nullptr;
 }
 
@@ -47,13 +66,17 @@ bool Call(engine::Behaviour* behaviour, std::string_view op, const std::vector<e
     for (const engine::TypeInfo* t = &behaviour->Type(); t; t = t->base)
         for (const engine::OpInfo& info : t->ops)
             if (info.name == op && info.arity == args.size()) return info.call(*behaviour, args).has_value();
+    ReportMissing(fmt::format("{} has no operation {}", behaviour->Type().name, op));
     return false;
 }
 
 std::optional<engine::Value> Get(const engine::Behaviour* behaviour, std::string_view field) {
     if (!behaviour) return std::nullopt;
     const engine::FieldInfo* info = behaviour->Type().FindField(field);
-    if (!info) return std::nullopt;
+    if (!info) {
+        ReportMissing(fmt::format("{} has no field {}", behaviour->Type().name, field));
+        return std::nullopt;
+    }
     return info->get(*behaviour);
 }
 

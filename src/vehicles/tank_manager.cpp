@@ -38,13 +38,13 @@ GANGCITY_DESCRIBE(TankManager, engine::Behaviour) {
 engine::Rigidbody* TankManager::Body() const { return gameObject().GetComponent<engine::Rigidbody>(); }
 
 bool TankManager::DrivenByPlayer() const {
-    const GameManager* gm = GameManager::Instance;
+    const GameManager* gm = GameManager::Instance.get();
     return gm && gm->InTank && gm->CurrentTank == &gameObject();
 }
 
 void TankManager::Entertank() {
     if (entryPending_) return;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->admobHandler) {
         EnterAfterAd();
         return;
@@ -55,7 +55,7 @@ void TankManager::Entertank() {
 
 void TankManager::EnterAfterAd() {
     entryPending_ = false;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
     if (engine::Rigidbody* body = Body()) body->SetKinematic(false);
     gm->EnterTank(&gameObject());
@@ -78,7 +78,7 @@ void TankManager::RevertLayer() {
 
 void TankManager::LeaveTank() {
     vehicle::MinimapToCharacter(gameObject());
-    if (GameManager* gm = GameManager::Instance) gm->InTank = false;
+    if (GameManager* gm = GameManager::Instance.get()) gm->InTank = false;
     RevertLayer();
 }
 
@@ -95,14 +95,14 @@ void TankManager::OnEnterWaterExit() {
 void TankManager::OnOut() {
     OneTime = true;
     vehicle::MinimapToCharacter(gameObject());
-    if (GameManager* gm = GameManager::Instance) gm->InTank = false;
+    if (GameManager* gm = GameManager::Instance.get()) gm->InTank = false;
     vehicle::PlaceCharacter(ExitPstn.get());
     RevertLayer();
 }
 
 void TankManager::OffTank() {
     if (engine::Rigidbody* body = Body()) body->SetKinematic(true);
-    const GameManager* gm = GameManager::Instance;
+    const GameManager* gm = GameManager::Instance.get();
     if (gm && gm->tnkPstn)
         transform().SetPositionAndRotation(gm->tnkPstn->transform().position(), gm->tnkPstn->transform().rotation());
     if (Joystick)

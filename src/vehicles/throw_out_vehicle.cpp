@@ -37,7 +37,7 @@ engine::GameObject* ThrowOutVehicle::Player() {
         player_ = reflected::Referenced(reflected::InScene("TrafficManager"), "player");
     }
     if (player_) return player_.get();
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     return gm ? gm->playerTransform.get() : nullptr;
 }
 
@@ -69,8 +69,8 @@ void ThrowOutVehicle::DestroyAi() {
     if (human) CountRemoved();
     Invoke(&ThrowOutVehicle::DestroyAfterSomeTime, kRemoveDelay);
     // The cash pickup the controller keeps is a scene object, not a template, so no copy of it is dropped.
-    GameManager* gm = GameManager::Instance;
-    CallMissionhandler* director = CallMissionhandler::instance;
+    GameManager* gm = GameManager::Instance.get();
+    CallMissionhandler* director = CallMissionhandler::instance.get();
     if (director && director->CivilianKillMis) reflected::Call(director, "CivKiled");
     if (!CallMissionhandler::IsPlayingMission() && gm) gm->RegisterKill();
 }

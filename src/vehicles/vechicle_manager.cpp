@@ -36,7 +36,7 @@ constexpr float kDeathDelay = 0.1f;
 
 void SetActive(const engine::Ref<engine::GameObject>& object, bool active) { vehicle::SetActive(object.get(), active); }
 
-engine::Behaviour* Director() { return CallMissionhandler::instance; }
+engine::Behaviour* Director() { return CallMissionhandler::instance.get(); }
 
 }  // namespace
 
@@ -101,7 +101,7 @@ GANGCITY_DESCRIBE(VechicleManager, engine::Behaviour) {
 engine::Rigidbody* VechicleManager::Body() const { return gameObject().GetComponent<engine::Rigidbody>(); }
 
 engine::CarCamera* VechicleManager::FollowCamera() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->Vehicle_Camera) return nullptr;
     return gm->Vehicle_Camera->GetComponentInChildren<engine::CarCamera>(true);
 }
@@ -148,8 +148,8 @@ void VechicleManager::OffOnetime() { OneTime = false; }
 
 void VechicleManager::EnterCar() {
     if (PlayerIn || entryPending_) return;
-    GameManager* gm = GameManager::Instance;
-    const AdsTimerManger* timer = AdsTimerManger::instance;
+    GameManager* gm = GameManager::Instance.get();
+    const AdsTimerManger* timer = AdsTimerManger::instance.get();
     if (RewardeBase || !gm || !gm->admobHandler || !timer || !timer->canPlayAd) {
         EnterAfterAd();
         return;
@@ -192,7 +192,7 @@ void VechicleManager::StartDriving() {
 
 void VechicleManager::EnterAfterAd() {
     entryPending_ = false;
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) {
         engine::Log::Error("{}: no gameplay controller to drive the car with", gameObject().name);
         return;
@@ -236,7 +236,7 @@ void VechicleManager::EnterAfterAd() {
 }
 
 void VechicleManager::EnterInCarAfterRewarded() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm) {
         engine::Log::Error("{}: no gameplay controller to drive the car with", gameObject().name);
         return;
@@ -275,7 +275,7 @@ void VechicleManager::ExitCar() {
 }
 
 void VechicleManager::ExitAfterAd() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     // The character leaves the car now, so a car wrecked before it is let out cannot take it along.
     vehicle::DetachCharacter(&gameObject());
     engine::Rigidbody* body = Body();
@@ -304,7 +304,7 @@ void VechicleManager::ExitAfterAd() {
 }
 
 void VechicleManager::SStopCar() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     vehicle::MinimapToCharacter(gameObject());
     SetActive(Nitroparticle, false);
     if (gm) {
@@ -337,7 +337,7 @@ void VechicleManager::OffVehicleQOR() {
 }
 
 void VechicleManager::OnEnterWaterExit() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (controllerV3) controllerV3->SetCanControl(false);
     // The sinking car is no longer driven: it deals no hits and its wreck no longer kills the player.
     PlayerIn = false;
@@ -377,7 +377,7 @@ void VechicleManager::Dead() {
 void VechicleManager::DeathCar() { Invoke(&VechicleManager::OnCarDeath, kDeathDelay); }
 
 void VechicleManager::OnCarDeath() {
-    if (GameManager* gm = GameManager::Instance) gm->ONFallInWater();
+    if (GameManager* gm = GameManager::Instance.get()) gm->ONFallInWater();
     if (DestroyedBody && myBody)
         engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
     gameObject().SetActive(false);
@@ -388,9 +388,9 @@ void VechicleManager::OFFBody() {
     if (DestroyedBody && myBody)
         engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
     TrafficCount::Uncount(gameObject());
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (PoliceCar && gm) gm->onRemove(&gameObject());
-    const CallMissionhandler* director = CallMissionhandler::instance;
+    const CallMissionhandler* director = CallMissionhandler::instance.get();
     if (director && director->VehicleDesMis)
         reflected::Call(Director(), "VehDes");
     else if (!CallMissionhandler::IsPlayingMission() && gm)
@@ -418,7 +418,7 @@ void VechicleManager::RemoveThisPoliceCarAIComponent() {
 }
 
 void VechicleManager::SpawnPolice() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     const std::array<std::pair<const engine::PrefabRef*, const GO*>, 2> officers{
         {{&PoliceMan1, &SP1}, {&PoliceMan2, &SP2}}};
     for (const auto& [officer, point] : officers) {

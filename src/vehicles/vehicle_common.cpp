@@ -35,7 +35,7 @@ namespace vehicle {
 namespace {
 
 void SwitchMinimap(engine::GameObject& vehicle, bool toVehicle) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     auto* vehicleCamera = vehicle.GetComponentInChildren<engine::MinimapCamera>(true);
     auto* vehicleItem = vehicle.GetComponentInChildren<engine::MinimapItem>(true);
     engine::MinimapCamera* characterCamera = nullptr;
@@ -58,7 +58,7 @@ void MinimapToVehicle(engine::GameObject& vehicle) { SwitchMinimap(vehicle, true
 void MinimapToCharacter(engine::GameObject& vehicle) { SwitchMinimap(vehicle, false); }
 
 void DetachCharacter(const engine::GameObject* vehicle) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->Character) return;
     engine::Transform& character = gm->Character->transform();
     if (vehicle && !character.IsChildOf(vehicle->transform())) return;
@@ -66,7 +66,7 @@ void DetachCharacter(const engine::GameObject* vehicle) {
 }
 
 void UprightCharacter() {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->Character) return;
     engine::Transform& t = gm->Character->transform();
     const float heading = engine::HeadingDegrees(t.forward());
@@ -74,7 +74,7 @@ void UprightCharacter() {
 }
 
 void PlaceCharacter(const engine::GameObject* exitPoint) {
-    GameManager* gm = GameManager::Instance;
+    GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->Character) return;
     DetachCharacter();
     if (exitPoint) gm->Character->transform().SetPosition(exitPoint->transform().position());

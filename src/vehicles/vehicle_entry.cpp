@@ -60,7 +60,7 @@ void VehicleEntryButton::Refresh() {
 }
 
 engine::GameObject* VehicleEntryButton::InReach() const {
-    const GameManager* gm = GameManager::Instance;
+    const GameManager* gm = GameManager::Instance.get();
     if (!gm || !gm->Character || !gm->Character->activeInHierarchy()) return nullptr;
     if (gm->InCar || gm->InBike || gm->InHeli || gm->InTank || gm->InBoat) return nullptr;
     if (gm->PlayerController && gm->PlayerController->IsDead()) return nullptr;

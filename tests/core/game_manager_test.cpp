@@ -6,6 +6,7 @@
 #include "game_fixture.hpp"
 #include "platform/engine.hpp"
 #include "platform/store/prefs_store.hpp"
+#include "services/rate_manager.hpp"
 
 namespace gangcity::testing {
 namespace {
@@ -140,10 +141,22 @@ TEST_F(GameManagerFlows, ControlChoiceIsStoredAndAnUnknownChoiceChangesNothing) 
 TEST_F(GameManagerFlows, TheRatingPromptIsRetriedWhilePlayIsCovered) {
     LoadScene("GangsterGamePlay");
     game::GameManager& gm = *game::GameManager::Instance;
+    auto& rate = engine::GameObject::Create("RateUs").AddComponent<game::rateManager>();
+    rate.rateObject = &engine::GameObject::Create("RatePanel");
+    rate.rateObject->SetActive(false);
     Advance(89);
     gm.OtherPanelactive = true;
     Advance(2);
     EXPECT_TRUE(gm.IsInvoking(&game::GameManager::GoForRateUs));
+    EXPECT_FALSE(rate.rateObject->activeSelf()) << "not over a covering panel";
+    // Uncovered, the retry 40 s after the first try shows the prompt and stops play.
+    gm.OtherPanelactive = false;
+    Advance(38.9);
+    EXPECT_FALSE(rate.rateObject->activeSelf());
+    Advance(0.2);
+    EXPECT_TRUE(rate.rateObject->activeSelf());
+    EXPECT_TRUE(gm.OtherPanelactive);
+    EXPECT_EQ(engine->timeScale(), 0.f);
 }
 
 }  // namespace

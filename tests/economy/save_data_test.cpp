@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "core/game_manager.hpp"
 #include "economy/datasaver.hpp"
 #include "economy/keys.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/log.hpp"
 #include "platform/store/prefs_store.hpp"
+#include "services/ads_manager.hpp"
+#include "services/loading_ads.hpp"
 
 namespace game {
 namespace {
@@ -26,11 +29,6 @@ protected:
     SaveData() {
         engine.RegisterScene("Empty", [](engine::Scene&) {});
         engine.LoadSceneImmediate("Empty");
-    }
-    ~SaveData() override {
-        // The events outlive this engine's objects; drop what the test subscribed.
-        DATASAVER::instance().allCashUpdate.Clear();
-        DATASAVER::instance().PolicekilledUpdate.Clear();
     }
 
     Display& MakeDisplay(const std::string& name) {
@@ -80,6 +78,48 @@ TEST_F(SaveData, ClaimFlagsNotifyNobodyWhileCountersNotifyTheirEvent) {
 TEST_F(SaveData, WritingWithNoDisplayActiveOnlyWritesTheStore) {
     DATASAVER::instance().SetCoins(42);
     EXPECT_EQ(engine.store().GetInt("coins"), 42);
+}
+
+// The save data's events, the controller's class-wide events and the ad classes' class-wide state belong
+// to the engine that runs: a second engine after a first one sees no subscriber, no banner status and no
+// pending callback of the first.
+TEST(GameWideState, TwoEnginesInSequenceEachStartClean) {
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        engine::Engine engine;
+        DATASAVER& s = DATASAVER::instance();
+        EXPECT_TRUE(s.allCashUpdate.Empty());
+        EXPECT_TRUE(s.allBountyUpdate.Empty());
+        EXPECT_TRUE(s.PolicekilledUpdate.Empty());
+        EXPECT_TRUE(s.CivilianKilledUpdate.Empty());
+        EXPECT_TRUE(s.TotalDrive.Empty());
+        EXPECT_EQ(AdmobHandler::smallBannerleftStatus, AdsStatus::NotLoaded);
+        EXPECT_EQ(AdmobHandler::smallBanneRightstatus, AdsStatus::NotLoaded);
+        EXPECT_EQ(AdmobHandler::Mediumstatus, AdsStatus::NotLoaded);
+        EXPECT_FALSE(AdsManager::LeftSmallBannerLoaded);
+        EXPECT_FALSE(AdsManager::RightSmallBannerLoaded);
+        EXPECT_FALSE(AdsManager::isMediumBannerLoaded);
+        EXPECT_FALSE(LoadingAds::Notify.get().IsBound());
+        EXPECT_TRUE(GameManager::_PlayerStatus.Empty());
+        EXPECT_TRUE(GameManager::_SpeedCamTargPlyr.Empty());
+
+        // What the first run leaves behind.
+        engine.RegisterScene("Empty", [](engine::Scene&) {});
+        engine.LoadSceneImmediate("Empty");
+        Display& d = engine::GameObject::Create("display").AddComponent<Display>();
+        for (engine::Event* e : {&s.allCashUpdate, &s.allBountyUpdate, &s.PolicekilledUpdate,
+                                 &s.CivilianKilledUpdate, &s.TotalDrive})
+            e->Add(engine::Delegate::Bind(&d, &Display::OnPolice));
+        GameManager::_PlayerStatus.Add(engine::Delegate::Bind(&d, &Display::OnPolice));
+        GameManager::_SpeedCamTargPlyr.Add(engine::Delegate::Bind(&d, &Display::OnPolice));
+        AdmobHandler::smallBannerleftStatus = AdmobHandler::smallBanneRightstatus = AdmobHandler::Mediumstatus =
+            AdsStatus::Loaded;
+        AdsManager::LeftSmallBannerLoaded = AdsManager::RightSmallBannerLoaded = AdsManager::isMediumBannerLoaded =
+            true;
+        LoadingAds::Notify = engine::Delegate::Bind(&d, &Display::OnPolice);
+        EXPECT_EQ(AdmobHandler::Mediumstatus, AdsStatus::Loaded);
+        EXPECT_TRUE(AdsManager::isMediumBannerLoaded);
+    }
 }
 
 TEST(KeyCatalogue, IndexedKeysAppendTheDecimalIndexAndSceneNamesMayNotTakeCatalogueKeys) {

@@ -12,6 +12,7 @@
 #include "platform/engine.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
 #include "platform/kit/online/analytics.hpp"
+#include "platform/log.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/physics/rigidbody.hpp"
@@ -21,13 +22,8 @@
 namespace gangcity::testing {
 namespace {
 
-class Street : public GameFixture {
+class Street : public CityFixture {
 protected:
-    void SetUp() override {
-        LoadScene("GangsterGamePlay");
-        gm = game::GameManager::Instance;
-        ASSERT_NE(gm, nullptr);
-    }
 
     /// A prop standing far from the city's own objects.
     game::BreakableProps& Prop(const std::string& name) {
@@ -52,8 +48,6 @@ protected:
     static engine::Collider& TriggerOf(game::BreakableProps& prop) {
         return *prop.gameObject().GetComponent<engine::BoxCollider>();
     }
-
-    game::GameManager* gm = nullptr;
 };
 
 struct PropHit {
@@ -79,7 +73,14 @@ TEST_P(PropHits, TheHitDecidesBountyAndWhenThePropGoes) {
     engine::Physics::SimulateTriggerEnter(hitter, TriggerOf(prop));
     EXPECT_EQ(prop.Onetime, h.marked);
     EXPECT_EQ(prop.IsInvoking(&game::BreakableProps::AddBountyPoint), h.pays);
-    Advance(0.55);
+    {
+        // The payment is the controller's in-play rewards operation, which this scene's controller lacks:
+        // the log names what the payment reached.
+        engine::LogCapture log;
+        Advance(0.55);
+        EXPECT_EQ(log.Contains("info: GameManager has no operation OnGetBountyPoint"), h.pays);
+        EXPECT_EQ(log.ErrorCount(), 0);
+    }
     EXPECT_FALSE(prop.IsInvoking(&game::BreakableProps::AddBountyPoint)) << "paid after 0.5 s";
     if (h.hiddenAfter > 0.f) {
         Advance(h.hiddenAfter - 0.55 - 0.1);
@@ -115,7 +116,11 @@ TEST_F(Street, APropPaysOnlyForTheFirstHit) {
     engine::Physics::SimulateTriggerExit(tank, TriggerOf(prop));
     engine::Physics::SimulateTriggerEnter(tank, TriggerOf(prop));
     EXPECT_TRUE(prop.IsInvoking(&game::BreakableProps::AddBountyPoint));
-    Advance(0.4);
+    {
+        engine::LogCapture log;
+        Advance(0.4);
+        EXPECT_TRUE(log.Contains("info: GameManager has no operation OnGetBountyPoint")) << "the payment ran";
+    }
     EXPECT_FALSE(prop.IsInvoking(&game::BreakableProps::AddBountyPoint));
     Advance(2.0);
     EXPECT_FALSE(prop.IsInvoking(&game::BreakableProps::Reset)) << "one hiding, after 2.5 s";

@@ -47,12 +47,16 @@ TEST_F(Models, AButtonIsNotClickableWhenInactiveOrBlockedByACanvasGroup) {
 TEST_F(Models, ABoundDelegateDoesNothingOnceItsTargetIsGone) {
     Recorder& r = MakeRecorder("r");
     auto& button = Make("b").AddComponent<Button>();
+    int others = 0;
     button.onClick.AddSceneBinding(Bind(&r, &Recorder::Fire));
-    button.Click();
+    button.onClick.AddSceneBinding([&] { ++others; });
+    EXPECT_TRUE(button.Click());
+    EXPECT_EQ(r.fired, 1);
     Destroy(r.gameObject());
     engine.Frames(1);
-    button.Click();
-    SUCCEED();
+    // The destroyed target's binding is skipped without touching it; the other binding still runs.
+    EXPECT_TRUE(button.Click());
+    EXPECT_EQ(others, 2);
 }
 
 TEST_F(Models, SliderClampsAndNotifiesOnlyOnChange) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/game_manager.hpp"
 #include "platform/ui.hpp"
 
 namespace gangcity::testing {
@@ -13,6 +14,13 @@ void GameFixture::LoadScene(const std::string& name) {
     engine->LoadScene(name);
     engine->Frames(2);
     ASSERT_EQ(engine->activeScene().name(), name);
+}
+
+void CityFixture::SetUp() {
+    LoadScene("GangsterGamePlay");
+    if (HasFatalFailure()) return;
+    gm = game::GameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
 }
 
 engine::GameObject* GameFixture::Find(const std::string& path) {

@@ -8,6 +8,10 @@
 #include "scenes/scenes.hpp"
 #include "test_support.hpp"
 
+namespace game {
+class GameManager;
+}
+
 namespace gangcity::testing {
 
 /// A real engine on a temporary store with a fixed seed and the game's scenes, ready to load one.
@@ -25,6 +29,15 @@ protected:
 
     TempDir data;
     std::unique_ptr<engine::Engine> engine;
+};
+
+/// The gameplay scene in the committed city, loaded before each test, and its controller.
+class CityFixture : public GameFixture {
+protected:
+    using GameFixture::GameFixture;
+    void SetUp() override;
+
+    game::GameManager* gm = nullptr;
 };
 
 }  // namespace gangcity::testing

@@ -1,26 +1,12 @@
 #include "test_support.hpp"
 
-#include <random>
+#include <filesystem>
 
 #include "platform/engine.hpp"
 #include "platform/kit/online/ad_simulation.hpp"
 #include "platform/kit/online/analytics.hpp"
 
 namespace gangcity::testing {
-
-TempDir::TempDir() {
-    std::random_device rd;
-    const auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        path_ = base / ("gangcity-test-" + std::to_string(rd()));
-        if (std::filesystem::create_directory(path_)) break;
-    }
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
 
 std::unique_ptr<engine::Engine> MakeGameEngine(const std::string& dataFolder, std::uint64_t seed,
                                                const game::scenes::SceneOptions& options) {

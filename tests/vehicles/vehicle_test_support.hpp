@@ -29,19 +29,15 @@ public:
 };
 
 /// The gameplay scene, loaded, with helpers to drive the player's vehicles.
-class VehicleScene : public GameFixture {
+class VehicleScene : public CityFixture {
 protected:
     void SetUp() override {
-        LoadScene("GangsterGamePlay");
-        gm = game::GameManager::Instance;
-        ASSERT_NE(gm, nullptr);
+        CityFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The police and the wrecks must not end a test by killing the player.
         gm->PlayerController->immortal = true;
         counter = &engine::GameObject::Create("StatusCounter").AddComponent<StatusCounter>();
         game::GameManager::_PlayerStatus.Add(engine::Delegate::Bind(counter, &StatusCounter::Count));
-    }
-    void TearDown() override {
-        if (counter) game::GameManager::_PlayerStatus.Remove(engine::Delegate::Bind(counter, &StatusCounter::Count));
     }
 
     template <typename T>
@@ -88,7 +84,6 @@ protected:
         EXPECT_LT(glm::length(glm::vec2(d.x, d.z)), 0.05f) << "the character stands at " << point.name;
     }
 
-    game::GameManager* gm = nullptr;
     StatusCounter* counter = nullptr;
 };
 

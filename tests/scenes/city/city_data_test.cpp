@@ -12,20 +12,12 @@
 #include <set>
 #include <sstream>
 
+#include "committed_city.hpp"
+
 namespace game {
 namespace {
 
 using nlohmann::json;
-
-// The committed city, loaded once for the whole suite.
-const CityData& City() {
-    static const CityData city = [] {
-        CityLoadResult r = LoadCity(DefaultCityPath());
-        EXPECT_TRUE(r.ok) << r.error;
-        return std::move(r.city);
-    }();
-    return city;
-}
 
 std::string CommittedText() {
     std::ifstream f(DefaultCityPath());
@@ -51,7 +43,7 @@ const CityBuilding* BuildingAt(const CityData& city, float x, float z) {
 float Distance2D(glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
 TEST(CityFile, LoadsTheCommittedCity) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     EXPECT_FALSE(city.name.empty());
     EXPECT_GE(city.bounds.Size().x, 1000.f);
     EXPECT_GE(city.bounds.Size().y, 1000.f);
@@ -77,7 +69,7 @@ TEST(CityFile, LoadsTheCommittedCity) {
 }
 
 TEST(CityFile, HasEveryNamedPlaceTheSceneNeeds) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     struct Case {
         const char* name;
         CityFrame frame;
@@ -131,7 +123,7 @@ TEST(CityFile, HasEveryNamedPlaceTheSceneNeeds) {
 }
 
 TEST(CityFile, NamedPlacesSitWhereTheirRoleNeedsThem) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     auto at = [&](const char* name) { return city.FindPoint(name)->position; };
     struct Near {
         const char* a;
@@ -170,7 +162,7 @@ TEST(CityFile, NamedPlacesSitWhereTheirRoleNeedsThem) {
 }
 
 TEST(CityFile, GroundPlacesAreOnLandAndOutsideBuildings) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     for (const CityPoint& p : city.points) {
         if (p.frame == CityFrame::Player || p.kind == "stage") {
             continue;
@@ -188,7 +180,7 @@ TEST(CityFile, GroundPlacesAreOnLandAndOutsideBuildings) {
 }
 
 TEST(CityFile, BuildingsStandApartInsideTheirBlocksAndOffTheRoads) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     for (size_t i = 0; i < city.buildings.size(); ++i) {
         const CityBuilding& b = city.buildings[i];
         const CityRect r = b.Bounds();
@@ -213,7 +205,7 @@ TEST(CityFile, BuildingsStandApartInsideTheirBlocksAndOffTheRoads) {
 }
 
 TEST(CityFile, HasSeventeenStoryLevels) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     ASSERT_EQ(city.story.size(), 17u);
     for (const CityStoryLevel& s : city.story) {
         SCOPED_TRACE(s.name);
@@ -253,7 +245,7 @@ TEST(CityFile, HasSeventeenStoryLevels) {
 }
 
 TEST(CityFile, EconomyAndChallengeRecordsAreUsable) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     std::set<std::string> keys;
     for (const CityProperty& p : city.properties) {
         EXPECT_TRUE(keys.insert(p.name).second) << "store keys must be unique: " << p.name;
@@ -318,7 +310,7 @@ TEST(CityFile, EconomyAndChallengeRecordsAreUsable) {
 // ---- traffic --------------------------------------------------------------------------------
 
 TEST(CityTraffic, EveryWaypointHasNeighboursBothWays) {
-    const CityTraffic& t = City().traffic;
+    const CityTraffic& t = CommittedCity().traffic;
     ASSERT_FALSE(t.nodes.empty());
     for (size_t i = 0; i < t.nodes.size(); ++i) {
         const CityNode& n = t.nodes[i];
@@ -342,12 +334,12 @@ TEST(CityTraffic, EveryWaypointHasNeighboursBothWays) {
             EXPECT_EQ(n.number, 1);
         }
         // Waypoints float above the road, so a ray cast down from one finds the ground.
-        EXPECT_GT(n.position.y, City().groundY);
+        EXPECT_GT(n.position.y, CommittedCity().groundY);
     }
 }
 
 TEST(CityTraffic, JunctionsOfferOnlyTheWaysCarsMayTake) {
-    const CityTraffic& t = City().traffic;
+    const CityTraffic& t = CommittedCity().traffic;
     for (size_t j = 0; j < t.junctions.size(); ++j) {
         const CityJunction& jn = t.junctions[j];
         SCOPED_TRACE(jn.name);
@@ -411,7 +403,7 @@ std::vector<bool> Reach(const std::vector<std::vector<int>>& next, int from) {
 }
 
 TEST(CityTraffic, EveryMainlandJunctionReachesEveryOther) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     const CityTraffic& t = city.traffic;
     const auto next = Successors(t);
     std::vector<std::vector<int>> back(next.size());
@@ -440,7 +432,7 @@ TEST(CityTraffic, EveryMainlandJunctionReachesEveryOther) {
 }
 
 TEST(CityTraffic, IslandIsNotConnectedToTheMainlandByRoad) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     const CityTraffic& t = city.traffic;
     auto onIsland = [&](int j) {
         return city.island.rect.Contains(t.junctions[j].position.x, t.junctions[j].position.z);
@@ -472,7 +464,7 @@ TEST(CityTraffic, IslandIsNotConnectedToTheMainlandByRoad) {
 }
 
 TEST(CityTraffic, LightsCoverEveryWayOfTheirJunction) {
-    const CityTraffic& t = City().traffic;
+    const CityTraffic& t = CommittedCity().traffic;
     int withLights = 0;
     for (size_t j = 0; j < t.junctions.size(); ++j) {
         const CityJunction& jn = t.junctions[j];

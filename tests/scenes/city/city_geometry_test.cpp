@@ -6,20 +6,13 @@
 #include <cmath>
 #include <map>
 
+#include "committed_city.hpp"
+
 namespace game {
 namespace {
 
-const CityData& City() {
-    static const CityData city = [] {
-        CityLoadResult r = LoadCity(DefaultCityPath());
-        EXPECT_TRUE(r.ok) << r.error;
-        return std::move(r.city);
-    }();
-    return city;
-}
-
 const CityTriangleSoup& Soup() {
-    static const CityTriangleSoup soup = CityWalkableGeometry(City());
+    static const CityTriangleSoup soup = CityWalkableGeometry(CommittedCity());
     return soup;
 }
 
@@ -125,7 +118,7 @@ TEST(CityWalkableGeometry, IsAWellFormedSoupWithBothAreas) {
             ASSERT_GE(i, 0);
             ASSERT_LT(i, static_cast<int>(soup.vertices.size()));
             v[k] = soup.vertices[i];
-            EXPECT_FLOAT_EQ(v[k].y, City().groundY);
+            EXPECT_FLOAT_EQ(v[k].y, CommittedCity().groundY);
         }
         const glm::vec3 n = glm::cross(v[1] - v[0], v[2] - v[0]);
         EXPECT_GT(n.y, 0.f) << "triangle " << t << " faces down";
@@ -138,7 +131,7 @@ TEST(CityWalkableGeometry, IsAWellFormedSoupWithBothAreas) {
 // Sampling the whole map: land outside the buildings is covered, buildings and water are not, and
 // where triangles overlap (road ends at junctions) they agree on the area.
 TEST(CityWalkableGeometry, CoversTheLandAndLeavesOutBuildingsAndWater) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     const TriangleGrid& grid = Grid();
     int land = 0, holes = 0, leaks = 0, conflicts = 0;
     constexpr float kStep = 2.5f;
@@ -172,7 +165,7 @@ TEST(CityWalkableGeometry, CoversTheLandAndLeavesOutBuildingsAndWater) {
 }
 
 TEST(CityWalkableGeometry, RoadsAreRoadAndCrossingsPavementsAndYardsWalkable) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     const TriangleGrid& grid = Grid();
     auto areaAt = [&](glm::vec2 p) {
         const std::vector<int> a = grid.AreasAt(p.x, p.y);
@@ -243,7 +236,7 @@ TEST(SubtractRects, LeavesTheOuterRectangleMinusTheHoles) {
 // ---- colliders ----------------------------------------------------------------------------------
 
 TEST(CityColliders, HoldOneBoxPerBuildingAndTheStaticWorld) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     const CityColliderSet set = CityColliders(city);
     EXPECT_FLOAT_EQ(set.groundPlaneY, city.seabedY);
 
@@ -303,7 +296,7 @@ TEST(CityColliders, HoldOneBoxPerBuildingAndTheStaticWorld) {
 }
 
 TEST(CityColliders, RampPlanksRiseFromTheGroundToTheirHeight) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     const CityColliderSet set = CityColliders(city);
     int planks = 0;
     for (const CityRamp& r : city.ramps) {

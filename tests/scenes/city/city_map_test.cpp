@@ -13,17 +13,10 @@
 #include <zlib.h>
 #endif
 
+#include "committed_city.hpp"
+
 namespace game {
 namespace {
-
-const CityData& City() {
-    static const CityData city = [] {
-        CityLoadResult r = LoadCity(DefaultCityPath());
-        EXPECT_TRUE(r.ok) << r.error;
-        return std::move(r.city);
-    }();
-    return city;
-}
 
 std::uint32_t U32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -156,18 +149,18 @@ TEST_F(CityMapFile, WritesAPngOfTheAskedSizeHoldingTheDrawnPicture) {
     for (int pixels : {64, 300, 512}) {
         SCOPED_TRACE(pixels);
         const std::filesystem::path path = dir_ / ("map" + std::to_string(pixels) + ".png");
-        ASSERT_TRUE(RenderCityMap(City(), overlay, path.string(), pixels));
+        ASSERT_TRUE(RenderCityMap(CommittedCity(), overlay, path.string(), pixels));
         const DecodedPng png = Decode(ReadFile(path));
         ASSERT_TRUE(png.ok) << png.problem;
         EXPECT_EQ(png.width, pixels);
         EXPECT_EQ(png.height, pixels);
-        const MapImage drawn = DrawCityMap(City(), overlay, pixels);
+        const MapImage drawn = DrawCityMap(CommittedCity(), overlay, pixels);
         EXPECT_EQ(png.rgb, drawn.rgb) << "the file holds exactly the drawn picture";
     }
 }
 
 TEST(CityMap, NorthIsUpEastIsRightAndTheCityShows) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     constexpr int kPixels = 600;
     const MapImage map = DrawCityMap(city, {}, kPixels);
     ASSERT_FALSE(map.Empty());
@@ -213,7 +206,7 @@ TEST(CityMap, NorthIsUpEastIsRightAndTheCityShows) {
 }
 
 TEST(CityMap, OverlayDrawsThePlayerAndTrafficWhereTheyAre) {
-    const CityData& city = City();
+    const CityData& city = CommittedCity();
     constexpr int kPixels = 512;
     const glm::vec3 player{-200.f, 0.f, -260.f};  // the riverside park, away from every marker
     const glm::vec3 car{-200.f, 0.f, 420.f};
@@ -235,14 +228,14 @@ TEST(CityMap, OverlayDrawsThePlayerAndTrafficWhereTheyAre) {
 TEST_F(CityMapFile, RefusesBadSizesAndUnwritablePaths) {
     for (int pixels : {0, 10, -5, 100000}) {
         engine::LogCapture log;
-        EXPECT_FALSE(RenderCityMap(City(), {}, (dir_ / "bad.png").string(), pixels)) << pixels;
+        EXPECT_FALSE(RenderCityMap(CommittedCity(), {}, (dir_ / "bad.png").string(), pixels)) << pixels;
         EXPECT_EQ(log.ErrorCount(), 1) << pixels;
-        EXPECT_TRUE(DrawCityMap(City(), {}, pixels).Empty());
+        EXPECT_TRUE(DrawCityMap(CommittedCity(), {}, pixels).Empty());
     }
     EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.png"));
     {
         engine::LogCapture log;
-        EXPECT_FALSE(RenderCityMap(City(), {}, (dir_ / "no" / "such" / "folder" / "map.png").string(), 64));
+        EXPECT_FALSE(RenderCityMap(CommittedCity(), {}, (dir_ / "no" / "such" / "folder" / "map.png").string(), 64));
         EXPECT_EQ(log.ErrorCount(), 1);
         EXPECT_TRUE(log.Contains("cannot write"));
     }

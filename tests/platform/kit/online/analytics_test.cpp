@@ -9,7 +9,7 @@
 #include "online_fixture.hpp"
 #include "platform/kit/online/analytics.hpp"
 #include "platform/log.hpp"
-#include "test_support.hpp"
+#include "temp_dir.hpp"
 
 namespace engine::testing {
 namespace {

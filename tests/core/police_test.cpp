@@ -43,12 +43,11 @@ GANGCITY_DESCRIBE(TrafficManager, engine::Behaviour) {
         .Field("HumansActive", &TrafficManager::HumansActive);
 }
 
-class Police : public GameFixture {
+class Police : public CityFixture {
 protected:
     void SetUp() override {
-        LoadScene("GangsterGamePlay");
-        gm = game::GameManager::Instance;
-        ASSERT_NE(gm, nullptr);
+        CityFixture::SetUp();
+        if (HasFatalFailure()) return;
         // The officers fight the player; the player's own death is not what these tests are about.
         gm->PlayerController->immortal = true;
     }
@@ -72,7 +71,6 @@ protected:
     /// Takes the player far from every officer (beyond their reach in the time of a test).
     void RunAway() { gm->Character->transform().SetPosition(PlayerAt() + glm::vec3(2000.f, 0.f, 0.f)); }
 
-    game::GameManager* gm = nullptr;
 };
 
 struct CrimeStep {

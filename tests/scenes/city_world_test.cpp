@@ -14,14 +14,13 @@ namespace gangcity::testing {
 namespace {
 
 /// The gameplay scene in the real city: the player walks, is hunted, and the world answers queries.
-class CityWorld : public GameFixture {
+class CityWorld : public CityFixture {
 protected:
     void SetUp() override {
-        LoadScene("GangsterGamePlay");
+        CityFixture::SetUp();
+        if (HasFatalFailure()) return;
         city = game::scenes::GameplayCity();
         ASSERT_NE(city, nullptr);
-        gm = game::GameManager::Instance;
-        ASSERT_NE(gm, nullptr);
         player = dynamic_cast<engine::ThirdPersonController*>(gm->PlayerController.get());
         ASSERT_NE(player, nullptr);
     }
@@ -33,7 +32,6 @@ protected:
     }
 
     const game::CityData* city = nullptr;
-    game::GameManager* gm = nullptr;
     engine::ThirdPersonController* player = nullptr;
 };
 

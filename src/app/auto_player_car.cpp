@@ -106,7 +106,30 @@ private:
     std::optional<glm::vec3> goal_;
 };
 
+/// Walks to a place a little way off: what the player does when nothing else is at hand.
+class WalkAbout : public Activity {
+public:
+    WalkAbout() : Activity("walks about") {}
+
+    // Not while the scene is still settling (the other activities wait for their buttons then).
+    bool Ready(AutoPlayer& player) override { return moves::OnFoot() && player.PlayTime() > 60; }
+    void Begin(AutoPlayer& player) override {
+        goal_ = moves::PlayerPosition() +
+                glm::vec3(player.random().Range(-40.f, 40.f), 0.f, player.random().Range(-40.f, 40.f));
+    }
+    Step Tick(AutoPlayer& player, double) override {
+        return moves::WalkTo(player, goal_, 2.f) ? Step::Done : Step::Going;
+    }
+    void End(AutoPlayer&) override { moves::StandStill(); }
+    double Limit() const override { return 20; }
+
+private:
+    glm::vec3 goal_{0.f};
+};
+
 }  // namespace
+
+std::unique_ptr<Activity> WalkAboutActivity() { return std::make_unique<WalkAbout>(); }
 
 std::unique_ptr<Activity> DriveTheCarActivity() {
     return std::make_unique<DriveTheCar>("drives his car about town", std::nullopt);

@@ -129,7 +129,9 @@ bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, fl
     // A corner is passed once it is close, or close and behind (a car cannot turn on the spot).
     while (route.size() > 1 && (Flat(here, route.front()) <= kCornerReach ||
                                 (Flat(here, route.front()) < 20.f &&
-                                 std::abs(TurnTowards(here, body.forward(), route.front())) > 100.f)))
+                                 std::abs(TurnTowards(here, body.forward(), route.front())) > 100.f) ||
+                                (Flat(here, route.front()) < 12.f &&
+                                 std::abs(TurnTowards(here, body.forward(), route.front())) > 60.f)))
         route.erase(route.begin());
     if (Flat(here, route.back()) <= within) {
         ReleaseCarControls(player);

@@ -119,9 +119,18 @@ public:
                     heli->speedDownPressed = height > 45.f;
                     heli->turnLeftPressed = turn < -5.f;
                     heli->turnRightPressed = turn > 5.f;
-                    heli->forwardPressed = std::abs(turn) < 30.f && distance > 25.f;
-                    heli->backwardPressed = distance < 25.f && heli->speed() > 12.f;
-                    if (distance < 20.f && heli->speed() < 15.f) {
+                    // Tilted back in time to stop over the goal (about 3 m/s² of braking).
+                    const float v = heli->speed();
+                    const float braking = v * v / 5.f + 20.f;
+                    heli->forwardPressed = std::abs(turn) < 30.f && distance > braking;
+                    heli->backwardPressed = distance <= braking && v > 3.f;
+                    if (elapsed - lastReport_ >= 10) {
+                        lastReport_ = elapsed;
+                        player.Note(fmt::format("player flies at ({:.0f}, {:.0f}), {:.0f} m up, {:.0f} km/h", at.x,
+                                                at.z, height, v * 3.6f));
+                    }
+                    // Slow enough near the goal: down wherever he is.
+                    if (distance < 60.f && v < 6.f) {
                         phase_ = Phase::Land;
                         landingSince_ = elapsed;
                         player.Note("player brings the helicopter down");
@@ -162,13 +171,15 @@ private:
     glm::vec3 goal_;
     double tappedAt_ = -10;
     double landingSince_ = 0;
+    double lastReport_ = 0;
 };
 
 /// Gets into the tank with the tank's entry button and drives it with its stick over the bank into the
 /// river; the water puts him out at the tank's exit point.
 class DriveTheTankIntoTheRiver : public Activity {
 public:
-    DriveTheTankIntoTheRiver(glm::vec3 river) : Activity("drives the tank into the river"), river_(river) {}
+    DriveTheTankIntoTheRiver(std::vector<glm::vec3> way)
+        : Activity("drives the tank into the river"), way_(std::move(way)), river_(way_.back()) {}
 
     bool Ready(AutoPlayer&) override {
         return moves::OnFoot() && Nearest<TankManager>(moves::PlayerPosition(), 300.f);
@@ -176,6 +187,7 @@ public:
     void Begin(AutoPlayer&) override {
         boarded_ = false;
         tappedAt_ = -10;
+        lastReport_ = 0;
     }
 
     Step Tick(AutoPlayer& player, double elapsed) override {
@@ -186,7 +198,7 @@ public:
                                                  tappedAt_, elapsed);
             if (s == Step::Done) {
                 boarded_ = true;
-                route_ = moves::RoadRoute(moves::PlayerPosition(), river_);
+                route_ = way_;
                 player.Note(fmt::format("player drives the tank towards the river at ({:.0f}, {:.0f})", river_.x,
                                         river_.z));
                 return Step::Going;
@@ -205,10 +217,20 @@ public:
         }
         if (!stick || !gm->CurrentTank) return Step::GiveUp;
         const engine::Transform& t = gm->CurrentTank->transform();
-        while (route_.size() > 1 && moves::Flat(t.position(), route_.front()) < 8.f) route_.erase(route_.begin());
+        if (elapsed - lastReport_ >= 10) {
+            lastReport_ = elapsed;
+            player.Note(fmt::format("player drives the tank at ({:.0f}, {:.0f}), {} turns to go", t.position().x,
+                                    t.position().z, route_.size()));
+        }
+        // A corner is passed once close, or close and off to the side (the tank turns in a wide arc).
+        auto passed = [&](const glm::vec3& corner) {
+            const float d = moves::Flat(t.position(), corner);
+            return d < 8.f || (d < 15.f && std::abs(moves::TurnTowards(t.position(), t.forward(), corner)) > 60.f);
+        };
+        while (route_.size() > 1 && passed(route_.front())) route_.erase(route_.begin());
         const glm::vec3 next = route_.empty() ? river_ : route_.front();
         const float turn = moves::TurnTowards(t.position(), t.forward(), next);
-        stick->Move(std::clamp(turn / 45.f, -1.f, 1.f), std::abs(turn) < 60.f ? 1.f : 0.2f);
+        stick->Move(std::clamp(turn / 45.f, -1.f, 1.f), std::abs(turn) < 30.f ? 1.f : 0.3f);
         return Step::Going;
     }
     void End(AutoPlayer& player) override {
@@ -217,6 +239,7 @@ public:
         if (gm && gm->InTank) player.Tap("ZYTCanvas/ExitTank", "gets out");
     }
     double Limit() const override { return 120; }
+    bool Repeats() const override { return false; }
 
 private:
     static engine::TouchJoystick* Stick(AutoPlayer& player) {
@@ -224,9 +247,11 @@ private:
         return o ? o->GetComponent<engine::TouchJoystick>() : nullptr;
     }
 
+    std::vector<glm::vec3> way_;
     glm::vec3 river_;
     bool boarded_ = false;
     double tappedAt_ = -10;
+    double lastReport_ = 0;
     std::vector<glm::vec3> route_;
 };
 
@@ -324,8 +349,8 @@ private:
 std::unique_ptr<Activity> FlyTheHelicopterActivity(std::string name, glm::vec3 goal) {
     return std::make_unique<FlyTheHelicopter>(std::move(name), goal);
 }
-std::unique_ptr<Activity> DriveTheTankIntoTheRiverActivity(glm::vec3 river) {
-    return std::make_unique<DriveTheTankIntoTheRiver>(river);
+std::unique_ptr<Activity> DriveTheTankIntoTheRiverActivity(std::vector<glm::vec3> way) {
+    return std::make_unique<DriveTheTankIntoTheRiver>(std::move(way));
 }
 std::unique_ptr<Activity> BoatTripActivity() { return std::make_unique<BoatTrip>(); }
 

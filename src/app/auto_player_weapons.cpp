@@ -125,7 +125,9 @@ public:
     explicit WreckACar(int deaths) : Activity("shoots a parked car to a wreck"), deaths_(deaths) {}
 
     bool Ready(AutoPlayer& player) override {
-        return player.Tallied("deaths") < deaths_ && moves::OnFoot() && Pick() != nullptr;
+        // Armed, or knowing where his guns are (the inventory keeps the ones he owns).
+        const bool armed = GunInHand() != 0 || player.Tallied("guns taken from a gun stand") > 0;
+        return player.Tallied("deaths") < deaths_ && armed && moves::OnFoot() && Pick() != nullptr;
     }
     void Begin(AutoPlayer&) override {
         target_ = Pick();
@@ -148,9 +150,11 @@ public:
             return Step::Going;
         }
         const float d = moves::Flat(moves::PlayerPosition(), car->transform().position());
-        if (d > 30.f || !InSight(*car, 0.8f)) {
+        // The pistol's aim is no good beyond a dozen metres.
+        const float range = GunInHand() == 1 ? 10.f : 30.f;
+        if (d > range || !InSight(*car, 0.8f)) {
             // Closer, and round whatever is in the way.
-            moves::WalkTo(player, car->transform().position(), d > 30.f ? 25.f : 5.f);
+            moves::WalkTo(player, car->transform().position(), d > range ? range - 4.f : 5.f);
             return Step::Going;
         }
         if (!aimed_) {

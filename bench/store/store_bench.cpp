@@ -1,8 +1,9 @@
 // Cost of the save store on a store shaped like a game save (~80 int, float and string keys).
 //   BM_WriteAndFlush     one write, then Flush: what a value the game flushes right away costs.
+//   BM_FlushToDurable    how long after a flush the background step made it durable.
 //   BM_WriteWithoutFlush one write only (the value waits for the next interval, pause or quit).
 //   BM_Read              one read, for scale.
-// Times are wall-clock (UseRealTime): a flush waits on fsync, which uses no CPU.
+// Times are wall-clock (UseRealTime): durability waits on fdatasync, which uses no CPU.
 // The store lives in a fresh folder under TMPDIR, like the peer baseline's.
 #include "platform/store/prefs_store.hpp"
 
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -127,6 +129,29 @@ void BM_WriteAndFlush(benchmark::State& state) {
     state.SetLabel(save.Store().IsPersistent() ? "file" : "NOT PERSISTENT");
 }
 BENCHMARK(BM_WriteAndFlush)->UseRealTime();
+
+// How long after a flush the background step has made it durable against power loss (it gathers the
+// flushes of a moment, PrefsStoreSettings::durabilityDelaySeconds, into one sync of the log).
+void BM_FlushToDurable(benchmark::State& state) {
+    SaveStore save;
+    std::int64_t n = 1000;
+    std::vector<double> millis;
+    for (auto _ : state) {
+        Write(save.Store(), save.KeyFor(n), n);
+        save.Store().Flush();
+        const auto start = std::chrono::steady_clock::now();
+        while (!save.Store().IsDurable()) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ++n;
+    }
+    std::sort(millis.begin(), millis.end());
+    if (!millis.empty()) {
+        state.counters["median_ms"] = millis[millis.size() / 2];
+        state.counters["max_ms"] = millis.back();
+    }
+}
+BENCHMARK(BM_FlushToDurable)->UseRealTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 void BM_WriteWithoutFlush(benchmark::State& state) {
     SaveStore save;

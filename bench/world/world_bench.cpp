@@ -143,6 +143,6 @@ void BM_CityTickWithTraffic(benchmark::State& state) {
     engine.Frames(10);
     for (auto _ : state) engine.Step(engine::Engine::kFixedDeltaTime);
 }
-BENCHMARK(BM_CityTickWithTraffic)->Args({0, 0})->Args({40, 30})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CityTickWithTraffic)->Args({0, 0})->Args({40, 30})->Args({400, 30})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/auto_player_activity.hpp"
 #include "app/auto_player_moves.hpp"
 #include "app/game_hooks.hpp"
+#include "app/state_hash.hpp"
 #include "core/game_manager.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
 #include "economy/datasaver.hpp"
@@ -85,6 +86,14 @@ private:
     std::ostream& out_;
     engine::Random random_;
     std::unique_ptr<engine::Engine> engine_;
+    /// An object with a canvas group, as the panel watch knows it.
+    struct Panel {
+        engine::GameObject* object;
+        std::string key;   // scene and path: the panel's state is kept under it
+        std::string path;  // as a script names it
+    };
+    std::vector<Panel> panels_;  // rebuilt when the engine's object tree changes
+    std::uint64_t panelsVersion_ = ~0ull;
     std::map<std::string, bool> panelState_;
     std::map<std::string, int> panelOpens_;
     std::map<std::string, int> eventCounts_;
@@ -220,18 +229,28 @@ bool Session::Tap(const std::string& path, const std::string& why) {
 }
 
 void Session::WatchPanels() {
-    for (engine::Scene* scene : {&engine_->activeScene(), &engine_->persistentScene()})
-        for (engine::GameObject* o : scene->Objects()) {
-            if (!o->GetComponent<engine::CanvasGroup>()) continue;
-            const bool open = o->activeInHierarchy();
-            const std::string path = PathOf(*o);
-            auto [it, fresh] = panelState_.try_emplace(scene->name() + "/" + path, open);
-            if (fresh) continue;
-            if (it->second == open) continue;
-            it->second = open;
-            if (open) ++panelOpens_[path];
-            Note(fmt::format("panel {} {}", path, open ? "opened" : "closed"));
-        }
+    // The candidates are listed again only when objects came, went or moved in the tree.
+    if (panelsVersion_ != engine_->structureVersion()) {
+        panelsVersion_ = engine_->structureVersion();
+        panels_.clear();
+        for (engine::Scene* scene : {&engine_->activeScene(), &engine_->persistentScene()})
+            for (engine::GameObject* o : scene->Objects())
+                if (o->GetComponent<engine::CanvasGroup>()) {
+                    std::string path = PathOf(*o);
+                    panels_.push_back({o, scene->name() + "/" + path, std::move(path)});
+                }
+    }
+    for (const Panel& panel : panels_) {
+        engine::GameObject* o = panel.object;
+        if (!o->GetComponent<engine::CanvasGroup>()) continue;
+        const bool open = o->activeInHierarchy();
+        auto [it, fresh] = panelState_.try_emplace(panel.key, open);
+        if (fresh) continue;
+        if (it->second == open) continue;
+        it->second = open;
+        if (open) ++panelOpens_[panel.path];
+        Note(fmt::format("panel {} {}", panel.path, open ? "opened" : "closed"));
+    }
 }
 
 void Session::WatchCurrencies() {
@@ -294,6 +313,7 @@ int Session::Run() {
     engine::EngineSettings settings;
     settings.seed = options_.seed;
     settings.device = options_.device;
+    settings.cacheFolder = options_.cacheFolder.empty() ? SharedCacheFolder() : options_.cacheFolder;
     if (options_.dataFolder.empty()) {
         std::random_device rd;
         temp = std::filesystem::temp_directory_path() / ("gangcity-run-" + std::to_string(rd()));
@@ -343,6 +363,8 @@ int Session::Run() {
         WatchSituation();
         Play();
         if (engine_->activeScene().name() == scenes::kGameplay) PlayInTheCity();
+        if (options_.hashEvery > 0 && engine_->frameCount() % static_cast<std::uint64_t>(options_.hashEvery) == 0)
+            Note("state hash " + HashText(GameStateHash(*engine_)));
         if (tty && engine_->realtimeSinceStartup() - lastProgress >= 1.0) {
             lastProgress = engine_->realtimeSinceStartup();
             const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
@@ -352,6 +374,8 @@ int Session::Run() {
     }
     if (tty) std::fprintf(stderr, "\n");
     const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
+    // Taken before the quit, which stores the wall-clock time of the last login.
+    const std::uint64_t hash = GameStateHash(*engine_);
     engine_->Quit();
 
     out_ << "\nsummary\n";
@@ -372,6 +396,7 @@ int Session::Run() {
     out_ << "\n";
     const bool reached = played + 1e-6 >= options_.seconds;
     if (!reached) out_ << "  the session did not reach the asked play time\n";
+    out_ << "  state hash " << HashText(hash) << "\n";
     engine_.reset();
     if (!temp.empty()) {
         std::error_code ec;

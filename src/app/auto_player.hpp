@@ -13,12 +13,15 @@ struct SessionOptions {
     double seconds = 600;  // game time to play in the gameplay scene
     std::uint64_t seed = 1;
     std::string dataFolder;  // empty: a fresh temporary folder, removed afterwards
+    std::string cacheFolder;  // derived data (the navigation mesh); empty: the cache scripts share
     engine::DeviceSettings device;
     bool progress = false;  // a progress line on standard error
+    int hashEvery = 0;      // > 0: a "state hash" line in the timeline every that many frames
 };
 
 /// Plays one automatic session: the title scene, the menu, then the gameplay scene for the asked game
-/// time, answering whatever panel covers play. Prints a readable timeline and a summary to `out`.
+/// time, answering whatever panel covers play. Prints a readable timeline and a summary to `out`; the
+/// summary ends with the state hash of the game (see GameStateHash) as play stopped, before the quit.
 /// Returns the process exit status.
 int RunSession(const SessionOptions& options, std::ostream& out);
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/kit/online/ad_simulation.hpp"
@@ -11,6 +13,10 @@
 #include "platform/reflect.hpp"
 
 namespace game::app {
+
+std::string SharedCacheFolder() {
+    return (std::filesystem::temp_directory_path() / "gangcity-cache").string();
+}
 
 void InstallGameServices(engine::Engine& engine) {
     engine.Service<engine::AdSimulation>();

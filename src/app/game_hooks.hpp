@@ -15,6 +15,10 @@ namespace game::app {
 /// The glue between the command line tools (scripts, the automatic session) and the platform services
 /// they drive: the simulated ad networks, the analytics record, physics triggers.
 
+/// The folder of derived data (the navigation mesh) that scripts and automatic sessions share, so the
+/// mesh is built once per machine instead of once per run.
+[[nodiscard]] std::string SharedCacheFolder();
+
 /// Creates the services a run needs before its first scene.
 void InstallGameServices(engine::Engine& engine);
 

@@ -39,9 +39,13 @@ int main(int argc, char** argv) {
     run->add_option("--seconds", session.seconds, "game time to play, in seconds")->check(CLI::PositiveNumber);
     run->add_option("--seed", session.seed, "random seed");
     run->add_option("--data", session.dataFolder, "the player's data folder (default: a temporary one)");
+    run->add_option("--cache", session.cacheFolder,
+                    "folder of derived data such as the navigation mesh (default: the one scripts share)");
     run->add_option("--memory", session.device.systemMemorySize, "device memory in MB")->check(CLI::PositiveNumber);
     run->add_option("--culture", session.device.culture, "device culture, such as en-US or de-DE");
     run->add_flag("--offline", offline, "the device has no network");
+    run->add_option("--hash-every", session.hashEvery, "print the game's state hash every N frames")
+        ->check(CLI::PositiveNumber);
     run->add_flag("--verbose", [](std::int64_t) { engine::Log::SetVerbose(true); }, "print information log lines");
 
     std::string scriptFile;

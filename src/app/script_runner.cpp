@@ -1,7 +1,9 @@
 #include "app/script_runner.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -59,6 +61,14 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
     return true;
 }
 
+struct ScriptRunner::State {
+    std::filesystem::path tempFolder;
+    std::unique_ptr<engine::Engine> engine;
+    scenes::SceneOptions sceneOptions;
+    bool scenesRegistered = false;
+    std::size_t eventWindowStart = 0;
+};
+
 namespace {
 
 /// A script error: the message goes into "ERROR N: <why>".
@@ -66,9 +76,53 @@ struct ScriptError {
     std::string why;
 };
 
-std::optional<double> ParseNumber(const std::string& s) {
-    return engine::AsDouble(engine::Value{s});
+std::vector<std::string_view> Tokens(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
 }
+
+/// Whether `word` is one of the '|'-separated alternatives of `token`.
+bool OneOf(std::string_view token, std::string_view word) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t bar = token.find('|', start);
+        if (token.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start) == word) return true;
+        if (bar == std::string_view::npos) return false;
+        start = bar + 1;
+    }
+}
+
+/// A usage word that names a choice of literal words ("true|false", "enter|exit") rather than a value.
+bool IsChoice(std::string_view token) {
+    if (token.empty()) return false;
+    for (char c : token)
+        if (!((c >= 'a' && c <= 'z') || c == '|')) return false;
+    return true;
+}
+
+/// "a|b|c" as "a, b or c".
+std::string Alternatives(std::string_view token) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = token.find('|', start);
+        parts.push_back(token.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        if (bar == std::string_view::npos) break;
+        start = bar + 1;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == parts.size() ? " or " : ", ") + std::string(parts[i]);
+    return out;
+}
+
+std::optional<double> ParseNumber(const std::string& s) { return engine::AsDouble(engine::Value{s}); }
 
 double Number(const std::string& s, const char* what) {
     auto d = ParseNumber(s);
@@ -80,12 +134,6 @@ int Integer(const std::string& s, const char* what) {
     auto i = engine::AsInt(engine::Value{s});
     if (!i) throw ScriptError{std::string("bad ") + what + " '" + s + "'"};
     return *i;
-}
-
-bool Boolean(const std::string& s) {
-    if (s == "true") return true;
-    if (s == "false") return false;
-    throw ScriptError{"expected true or false, got '" + s + "'"};
 }
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
@@ -101,15 +149,380 @@ bool Matches(const engine::Value& v, const std::string& expected) {
     return got && want && std::fabs(*got - *want) <= 0.001 + 1e-9;
 }
 
+bool Near(double got, double want) { return std::fabs(got - want) <= 0.001 + 1e-9; }
+
 }  // namespace
 
-struct ScriptRunner::State {
-    std::filesystem::path tempFolder;
-    std::unique_ptr<engine::Engine> engine;
-    scenes::SceneOptions sceneOptions;
-    bool scenesRegistered = false;
-    std::size_t eventWindowStart = 0;
+struct ScriptLine {
+    ScriptRunner::State& state;
+    engine::Engine& engine;
+    std::ostream& out;
+    int number;
+    int& passed;
+    int& failed;
+    /// Every word of the line, the command's words included.
+    const std::vector<std::string>& words;
+    /// The words after the command's words.
+    std::span<const std::string> args;
+
+    const std::string& operator[](std::size_t i) const { return args[i]; }
+
+    engine::GameObject& Object(const std::string& name) const {
+        engine::GameObject* o = engine.FindObject(name);
+        if (!o) throw ScriptError{"no object named '" + name + "'"};
+        return *o;
+    }
+
+    /// `expected` is what the line asked for, `seen` what was found.
+    void Check(bool ok, const std::string& expected, const std::string& seen) {
+        if (ok) {
+            ++passed;
+            out << "ok " << number << "\n";
+        } else {
+            ++failed;
+            out << "FAIL " << number << ": " << expected << ", got " << seen << "\n";
+        }
+    }
+
+    /// The line's words after `expect`, for the FAIL message.
+    [[nodiscard]] std::string Asked() const {
+        std::string text;
+        for (std::size_t i = 1; i < words.size(); ++i) text += (i > 1 ? " " : "") + words[i];
+        return text;
+    }
+
+    std::vector<std::string> Events() const { return AnalyticsEventNames(engine); }
 };
+
+namespace {
+
+// ---- the game and time ----
+
+void Scene(ScriptLine& l) {
+    if (!l.state.scenesRegistered) {
+        scenes::RegisterScenes(l.engine, l.state.sceneOptions);
+        l.state.scenesRegistered = true;
+    }
+    if (!l.engine.HasScene(l[0])) throw ScriptError{"no scene named '" + l[0] + "'"};
+    l.engine.LoadScene(l[0]);
+    l.engine.Frames(1);  // the load lands at the end of this frame
+    l.engine.Frames(1);  // the scene's first frame
+}
+
+void Advance(ScriptLine& l) {
+    const double s = Number(l[0], "seconds");
+    if (s < 0) throw ScriptError{"advance takes a time of 0 or more"};
+    // Frames until S seconds have passed: a part of a frame left over takes one more frame.
+    const auto frames = static_cast<long long>(std::ceil(s / engine::Engine::kFrameTime - 1e-6));
+    for (long long i = 0; i < frames; ++i) l.engine.Step(engine::Engine::kFrameTime);
+}
+
+void Frames(ScriptLine& l) {
+    const int n = Integer(l[0], "frame count");
+    if (n < 0) throw ScriptError{"frames takes a count of 0 or more"};
+    l.engine.Frames(n);
+}
+
+// ---- acting on objects ----
+
+void Tap(ScriptLine& l) {
+    engine::GameObject& o = l.Object(l[0]);
+    auto* button = o.GetComponent<engine::Button>();
+    if (!button) throw ScriptError{"'" + l[0] + "' has no button"};
+    if (!o.activeInHierarchy()) throw ScriptError{"'" + l[0] + "' is inactive"};
+    if (!button->Click()) throw ScriptError{"'" + l[0] + "' is not interactable"};
+}
+
+void Call(ScriptLine& l) {
+    engine::GameObject& o = l.Object(l[0]);
+    const std::string& name = l[1];
+    std::vector<engine::Value> args(l.args.begin() + 2, l.args.end());
+    engine::Behaviour* target = nullptr;
+    const engine::OpInfo* op = nullptr;
+    for (const auto& b : o.behaviours()) {
+        const engine::OpInfo* info = b->Type().FindOp(name);
+        if (info && info->arity == args.size()) {
+            target = b.get();
+            op = info;
+            break;
+        }
+        if (info && !op) op = info;
+    }
+    if (!op) throw ScriptError{"'" + l[0] + "' has no operation '" + name + "'"};
+    if (!target)
+        throw ScriptError{"'" + name + "' takes " + std::to_string(op->arity) + " argument(s), got " +
+                          std::to_string(args.size())};
+    if (!op->call(*target, args)) throw ScriptError{"bad argument for '" + name + "'"};
+}
+
+void Trigger(ScriptLine& l) {
+    std::string why;
+    if (!SimulateTrigger(l.Object(l[1]), l.Object(l[2]), l[0] == "enter", why)) throw ScriptError{why};
+}
+
+void Move(ScriptLine& l) {
+    engine::GameObject& o = l.Object(l[0]);
+    MoveObject(o, {static_cast<float>(Number(l[1], "x")), static_cast<float>(Number(l[2], "y")),
+                   static_cast<float>(Number(l[3], "z"))});
+}
+
+// ---- the store, the device, the clock, the ad networks ----
+
+void StoreSet(ScriptLine& l) {
+    engine::PrefsStore& store = l.engine.store();
+    if (l[0] == "int") store.SetInt(l[1], Integer(l[2], "int value"));
+    else if (l[0] == "float") store.SetFloat(l[1], static_cast<float>(Number(l[2], "float value")));
+    else store.SetString(l[1], l[2]);
+}
+
+void StoreFlush(ScriptLine& l) {
+    if (!l.engine.store().Flush() && l.engine.store().IsPersistent()) throw ScriptError{"the store could not be flushed"};
+}
+
+void DeviceMemory(ScriptLine& l) {
+    const int mb = Integer(l[0], "memory size");
+    if (mb <= 0) throw ScriptError{"memory must be positive"};
+    l.engine.device().systemMemorySize = mb;
+}
+
+void DeviceOnline(ScriptLine& l) {
+    l.engine.device().reachability = l[0] == "true" ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
+                                                    : engine::NetworkReachability::NotReachable;
+}
+
+void DeviceCulture(ScriptLine& l) { l.engine.device().culture = l[0]; }
+
+void DeviceScreen(ScriptLine& l) {
+    const int width = Integer(l[0], "width"), height = Integer(l[1], "height");
+    if (width <= 0 || height <= 0) throw ScriptError{"screen sizes must be positive"};
+    l.engine.device().screenWidth = width;
+    l.engine.device().screenHeight = height;
+}
+
+void ClockSet(ScriptLine& l) {
+    int y, mo, da, h, mi, s;
+    char t;
+    int used = 0;
+    if (std::sscanf(l[0].c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &da, &t, &h, &mi, &s, &used) != 7 || t != 'T' ||
+        used != static_cast<int>(l[0].size()) || !l.engine.clock().SetLocal(y, mo, da, h, mi, s))
+        throw ScriptError{"bad date-time '" + l[0] + "' (YYYY-MM-DDTHH:MM:SS)"};
+}
+
+void ClockAdvance(ScriptLine& l) { l.engine.clock().Advance(Number(l[0], "seconds")); }
+
+void AdsFill(ScriptLine& l) {
+    if (!SetAdFill(l.engine, l.words[1], l[0] == "fill")) throw ScriptError{"unknown advertisement kind '" + l.words[1] + "'"};
+}
+
+void AdsViewer(ScriptLine& l) { SetAdViewerEarns(l.engine, l[0] == "earn"); }
+
+void AdsNone(ScriptLine& l) {
+    if (l.state.scenesRegistered) throw ScriptError{"ads none must come before the first scene"};
+    l.state.sceneOptions.withAds = false;
+}
+
+void AdsDuration(ScriptLine& l) {
+    const double s = Number(l[0], "duration");
+    if (s < 0) throw ScriptError{"ads duration takes 0 or more seconds"};
+    SetAdDuration(l.engine, s);
+}
+
+// ---- checks ----
+
+void ExpectActive(ScriptLine& l) {
+    const bool want = l[1] == "true";
+    const bool got = l.Object(l[0]).activeInHierarchy();
+    l.Check(got == want, l.Asked(), got ? "true" : "false");
+}
+
+void ExpectText(ScriptLine& l) {
+    engine::GameObject& o = l.Object(l[0]);
+    std::string got;
+    if (auto* t = o.GetComponent<engine::Text>()) got = t->text;
+    else if (auto* f = o.GetComponent<engine::InputField>()) got = f->text;
+    else throw ScriptError{"'" + l[0] + "' shows no text"};
+    l.Check(got == l[1], "text " + l[0] + " " + Quote(l[1]), Quote(got));
+}
+
+void ExpectValue(ScriptLine& l) {
+    engine::GameObject& o = l.Object(l[0]);
+    const double want = Number(l[1], "number");
+    double got;
+    if (auto* s = o.GetComponent<engine::Slider>()) got = s->value;
+    else if (auto* i = o.GetComponent<engine::Image>()) got = i->fillAmount;
+    else throw ScriptError{"'" + l[0] + "' has no slider or image"};
+    l.Check(Near(got, want), l.Asked(), engine::ToText(got));
+}
+
+void ExpectStore(ScriptLine& l) {
+    const engine::PrefsStore& store = l.engine.store();
+    const std::string& key = l[0];
+    auto type = store.TypeOf(key);
+    if (!type) {
+        l.Check(false, l.Asked(), "no key");
+    } else if (*type == engine::PrefsStore::Type::String) {
+        const std::string got = store.GetString(key);
+        l.Check(got == l[1], "store " + key + " " + Quote(l[1]), Quote(got));
+    } else if (*type == engine::PrefsStore::Type::Int) {
+        const int got = store.GetInt(key);
+        auto want = ParseNumber(l[1]);
+        if (!want) throw ScriptError{"'" + key + "' holds an int; bad value '" + l[1] + "'"};
+        l.Check(static_cast<double>(got) == *want, l.Asked(), std::to_string(got));
+    } else {
+        const float got = store.GetFloat(key);
+        auto want = ParseNumber(l[1]);
+        if (!want) throw ScriptError{"'" + key + "' holds a float; bad value '" + l[1] + "'"};
+        l.Check(Near(got, *want), l.Asked(), engine::ToText(got));
+    }
+}
+
+void ExpectNoKey(ScriptLine& l) {
+    const bool has = l.engine.store().HasKey(l[0]);
+    l.Check(!has, l.Asked(), has ? "a stored value" : "no key");
+}
+
+void ExpectTimescale(ScriptLine& l) {
+    const double want = Number(l[0], "number");
+    l.Check(Near(l.engine.timeScale(), want), l.Asked(), engine::ToText(l.engine.timeScale()));
+}
+
+/// How often `name` was logged since the start or the last `clear events`.
+int EventCount(ScriptLine& l, const std::string& name) {
+    const auto all = l.Events();
+    int count = 0;
+    for (std::size_t i = l.state.eventWindowStart; i < all.size(); ++i) count += all[i] == name;
+    return count;
+}
+
+void ExpectEvent(ScriptLine& l) { l.Check(EventCount(l, l[0]) > 0, l.Asked(), "not logged"); }
+
+void ExpectNoEvent(ScriptLine& l) {
+    const int count = EventCount(l, l[0]);
+    l.Check(count == 0, l.Asked(), "logged " + std::to_string(count) + " time(s)");
+}
+
+void ExpectEventCount(ScriptLine& l) {
+    const int want = Integer(l[1], "count");
+    const int count = EventCount(l, l[0]);
+    l.Check(count == want, l.Asked(), std::to_string(count));
+}
+
+void ClearEvents(ScriptLine& l) { l.state.eventWindowStart = l.Events().size(); }
+
+void ExpectQuery(ScriptLine& l) {
+    engine::GameObject& o = l.Object(l[0]);
+    engine::Behaviour* target = nullptr;
+    const engine::OpInfo* op = nullptr;
+    // The query is the operation of that name that takes no arguments, on whichever behaviour has it.
+    for (const auto& b : o.behaviours()) {
+        const engine::OpInfo* info = b->Type().FindOp(l[1]);
+        if (info && info->arity == 0) {
+            target = b.get();
+            op = info;
+            break;
+        }
+        if (info && !op) op = info;
+    }
+    if (!op) throw ScriptError{"'" + l[0] + "' has no operation '" + l[1] + "'"};
+    if (!target) throw ScriptError{"'" + l[1] + "' takes arguments"};
+    auto result = op->call(*target, {});
+    if (!result) throw ScriptError{"'" + l[1] + "' could not be called"};
+    l.Check(Matches(*result, l[2]), l.Asked(), engine::ToText(*result));
+}
+
+void ExpectField(ScriptLine& l) {
+    engine::GameObject& o = l.Object(l[0]);
+    for (const auto& b : o.behaviours())
+        if (const engine::FieldInfo* field = b->Type().FindField(l[1])) {
+            const engine::Value got = field->get(*b);
+            l.Check(Matches(got, l[2]), l.Asked(), engine::ToText(got));
+            return;
+        }
+    throw ScriptError{"'" + l[0] + "' has no field '" + l[1] + "'"};
+}
+
+void ExpectScene(ScriptLine& l) {
+    const std::string& name = l.engine.activeScene().name();
+    l.Check(name == l[0], l.Asked(), name);
+}
+
+// ---- dumps ----
+
+void PrintObject(ScriptLine& l) { l.out << DescribeObject(l.Object(l[0])); }
+
+void PrintStore(ScriptLine& l) { l.out << l.engine.store().DumpText(); }
+
+void PrintEvents(ScriptLine& l) {
+    const auto all = l.Events();
+    for (std::size_t i = l.state.eventWindowStart; i < all.size(); ++i) l.out << all[i] << "\n";
+}
+
+// A new word is one row here, one handler above, and one row in docs/scenario.md (a test compares the two).
+constexpr ScriptCommand kCommands[] = {
+    {"scene", 1, "scene NAME", Scene},
+    {"advance", 1, "advance S", Advance},
+    {"frames", 1, "frames N", Frames},
+    {"tap", 1, "tap OBJECT", Tap},
+    {"call", 2, "call OBJECT OPERATION [ARG…]", Call, true},
+    {"trigger", 3, "trigger enter|exit OBJECT VOLUME", Trigger},
+    {"move", 4, "move OBJECT X Y Z", Move},
+    {"store set", 3, "store set int|float|string KEY VALUE", StoreSet},
+    {"store flush", 0, "store flush", StoreFlush},
+    {"device memory", 1, "device memory MB", DeviceMemory},
+    {"device online", 1, "device online true|false", DeviceOnline},
+    {"device culture", 1, "device culture NAME", DeviceCulture},
+    {"device screen", 2, "device screen W H", DeviceScreen},
+    {"clock set", 1, "clock set YYYY-MM-DDTHH:MM:SS", ClockSet},
+    {"clock advance", 1, "clock advance S", ClockAdvance},
+    {"ads rewarded|rewardedint|interstitial|banner", 1, "ads rewarded|rewardedint|interstitial|banner fill|nofill", AdsFill},
+    {"ads viewer", 1, "ads viewer earn|skip", AdsViewer},
+    {"ads none", 0, "ads none", AdsNone},
+    {"ads duration", 1, "ads duration S", AdsDuration},
+    {"expect active", 2, "expect active OBJECT true|false", ExpectActive},
+    {"expect text", 2, "expect text OBJECT \"TEXT\"", ExpectText},
+    {"expect value", 2, "expect value OBJECT NUMBER", ExpectValue},
+    {"expect store", 2, "expect store KEY VALUE", ExpectStore},
+    {"expect nokey", 1, "expect nokey KEY", ExpectNoKey},
+    {"expect timescale", 1, "expect timescale NUMBER", ExpectTimescale},
+    {"expect event", 1, "expect event NAME", ExpectEvent},
+    {"expect noevent", 1, "expect noevent NAME", ExpectNoEvent},
+    {"expect eventcount", 2, "expect eventcount NAME N", ExpectEventCount},
+    {"clear events", 0, "clear events", ClearEvents},
+    {"expect query", 3, "expect query OBJECT OPERATION VALUE", ExpectQuery},
+    {"expect field", 3, "expect field OBJECT FIELD VALUE", ExpectField},
+    {"expect scene", 1, "expect scene NAME", ExpectScene},
+    {"print", 1, "print OBJECT", PrintObject},
+    {"print store", 0, "print store", PrintStore},
+    {"print events", 0, "print events", PrintEvents},
+};
+
+/// Every usage of the commands whose first word is `first`, for the error of a line that matches none.
+std::string UsagesOf(std::string_view first) {
+    std::string text;
+    for (const ScriptCommand& c : kCommands)
+        if (OneOf(Tokens(c.word)[0], first)) text += (text.empty() ? "" : " · ") + std::string(c.usage);
+    return text;
+}
+
+}  // namespace
+
+std::span<const ScriptCommand> ScriptCommands() { return kCommands; }
+
+const ScriptCommand* FindScriptCommand(const std::vector<std::string>& words) {
+    const ScriptCommand* best = nullptr;
+    std::size_t bestLength = 0;
+    for (const ScriptCommand& c : kCommands) {
+        const auto tokens = Tokens(c.word);
+        if (tokens.size() > words.size() || tokens.size() <= bestLength) continue;
+        bool match = true;
+        for (std::size_t i = 0; i < tokens.size() && match; ++i) match = OneOf(tokens[i], words[i]);
+        if (match) {
+            best = &c;
+            bestLength = tokens.size();
+        }
+    }
+    return best;
+}
 
 ScriptRunner::ScriptRunner(ScriptOptions options, std::ostream& out)
     : options_(std::move(options)), out_(out), state_(std::make_unique<State>()) {}
@@ -131,7 +544,7 @@ int ScriptRunner::Run(const std::string& scriptText) {
     engine::EngineSettings settings;
     settings.seed = options_.seed;
     // Scripts share the derived data (the navigation mesh) instead of rebuilding it in every fresh folder.
-    settings.cacheFolder = (std::filesystem::temp_directory_path() / "gangcity-cache").string();
+    settings.cacheFolder = SharedCacheFolder();
     if (options_.dataFolder.empty()) {
         std::random_device rd;
         const auto base = std::filesystem::temp_directory_path();
@@ -170,261 +583,27 @@ int ScriptRunner::Run(const std::string& scriptText) {
     return failed_ == 0 && !stopped ? 0 : 1;
 }
 
-bool ScriptRunner::RunLine(int number, const std::vector<std::string>& w) {
-    engine::Engine& engine = *state_->engine;
-    auto need = [&](std::size_t count, const char* usage) {
-        if (w.size() != count) throw ScriptError{std::string("usage: ") + usage};
-    };
-    auto object = [&](const std::string& name) -> engine::GameObject& {
-        engine::GameObject* o = engine.FindObject(name);
-        if (!o) throw ScriptError{"no object named '" + name + "'"};
-        return *o;
-    };
-    auto check = [&](bool ok, const std::string& expected, const std::string& seen) {
-        if (ok) {
-            ++passed_;
-            out_ << "ok " << number << "\n";
-        } else {
-            ++failed_;
-            out_ << "FAIL " << number << ": " << expected << ", got " << seen << "\n";
-        }
-    };
-    auto behaviourWithOp = [&](engine::GameObject& o, const std::string& op) -> std::pair<engine::Behaviour*, const engine::OpInfo*> {
-        for (const auto& b : o.behaviours())
-            if (const engine::OpInfo* info = b->Type().FindOp(op)) return {b.get(), info};
-        throw ScriptError{"'" + o.name + "' has no operation '" + op + "'"};
-    };
-    auto behaviourWithField = [&](engine::GameObject& o, const std::string& field) -> std::pair<engine::Behaviour*, const engine::FieldInfo*> {
-        for (const auto& b : o.behaviours())
-            if (const engine::FieldInfo* info = b->Type().FindField(field)) return {b.get(), info};
-        throw ScriptError{"'" + o.name + "' has no field '" + field + "'"};
-    };
-    auto events = [&]() { return AnalyticsEventNames(engine); };
-
+bool ScriptRunner::RunLine(int number, const std::vector<std::string>& words) {
     try {
-        const std::string& cmd = w[0];
-        if (cmd == "scene") {
-            need(2, "scene NAME");
-            if (!state_->scenesRegistered) {
-                scenes::RegisterScenes(engine, state_->sceneOptions);
-                state_->scenesRegistered = true;
-            }
-            if (!engine.HasScene(w[1])) throw ScriptError{"no scene named '" + w[1] + "'"};
-            engine.LoadScene(w[1]);
-            engine.Frames(1);  // the load lands at the end of this frame
-            engine.Frames(1);  // the scene's first frame
-        } else if (cmd == "advance") {
-            need(2, "advance S");
-            const double s = Number(w[1], "seconds");
-            if (s < 0) throw ScriptError{"advance takes a time of 0 or more"};
-            engine.Advance(s);
-        } else if (cmd == "frames") {
-            need(2, "frames N");
-            const int n = Integer(w[1], "frame count");
-            if (n < 0) throw ScriptError{"frames takes a count of 0 or more"};
-            engine.Frames(n);
-        } else if (cmd == "tap") {
-            need(2, "tap OBJECT");
-            engine::GameObject& o = object(w[1]);
-            auto* button = o.GetComponent<engine::Button>();
-            if (!button) throw ScriptError{"'" + w[1] + "' has no button"};
-            if (!o.activeInHierarchy()) throw ScriptError{"'" + w[1] + "' is inactive"};
-            if (!button->Click()) throw ScriptError{"'" + w[1] + "' is not interactable"};
-        } else if (cmd == "call") {
-            if (w.size() < 3) throw ScriptError{"usage: call OBJECT OPERATION [ARG...]"};
-            engine::GameObject& o = object(w[1]);
-            std::vector<engine::Value> args(w.begin() + 3, w.end());
-            engine::Behaviour* target = nullptr;
-            const engine::OpInfo* op = nullptr;
-            for (const auto& b : o.behaviours()) {
-                const engine::OpInfo* info = b->Type().FindOp(w[2]);
-                if (info && info->arity == args.size()) {
-                    target = b.get();
-                    op = info;
-                    break;
-                }
-                if (info && !op) op = info;
-            }
-            if (!op) throw ScriptError{"'" + w[1] + "' has no operation '" + w[2] + "'"};
-            if (!target)
-                throw ScriptError{"'" + w[2] + "' takes " + std::to_string(op->arity) + " argument(s), got " +
-                                  std::to_string(args.size())};
-            if (!op->call(*target, args)) throw ScriptError{"bad argument for '" + w[2] + "'"};
-        } else if (cmd == "trigger") {
-            need(4, "trigger enter|exit OBJECT VOLUME");
-            if (w[1] != "enter" && w[1] != "exit") throw ScriptError{"trigger takes enter or exit"};
-            std::string why;
-            if (!SimulateTrigger(object(w[2]), object(w[3]), w[1] == "enter", why)) throw ScriptError{why};
-        } else if (cmd == "move") {
-            need(5, "move OBJECT X Y Z");
-            engine::GameObject& o = object(w[1]);
-            MoveObject(o, {static_cast<float>(Number(w[2], "x")), static_cast<float>(Number(w[3], "y")),
-                           static_cast<float>(Number(w[4], "z"))});
-        } else if (cmd == "store") {
-            if (w.size() == 2 && w[1] == "flush") {
-                if (!engine.store().Flush() && engine.store().IsPersistent())
-                    throw ScriptError{"the store could not be flushed"};
-            } else if (w.size() == 5 && w[1] == "set") {
-                if (w[2] == "int") engine.store().SetInt(w[3], Integer(w[4], "int value"));
-                else if (w[2] == "float") engine.store().SetFloat(w[3], static_cast<float>(Number(w[4], "float value")));
-                else if (w[2] == "string") engine.store().SetString(w[3], w[4]);
-                else throw ScriptError{"store set takes int, float or string"};
-            } else {
-                throw ScriptError{"usage: store set int|float|string KEY VALUE, or store flush"};
-            }
-        } else if (cmd == "device") {
-            if (w.size() < 3) throw ScriptError{"usage: device memory|online|culture|screen ..."};
-            engine::DeviceSettings& d = engine.device();
-            if (w[1] == "memory" && w.size() == 3) {
-                const int mb = Integer(w[2], "memory size");
-                if (mb <= 0) throw ScriptError{"memory must be positive"};
-                d.systemMemorySize = mb;
-            } else if (w[1] == "online" && w.size() == 3) {
-                d.reachability = Boolean(w[2]) ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
-                                               : engine::NetworkReachability::NotReachable;
-            } else if (w[1] == "culture" && w.size() == 3) {
-                d.culture = w[2];
-            } else if (w[1] == "screen" && w.size() == 4) {
-                const int width = Integer(w[2], "width"), height = Integer(w[3], "height");
-                if (width <= 0 || height <= 0) throw ScriptError{"screen sizes must be positive"};
-                d.screenWidth = width;
-                d.screenHeight = height;
-            } else {
-                throw ScriptError{"usage: device memory MB | online true|false | culture NAME | screen W H"};
-            }
-        } else if (cmd == "clock") {
-            if (w.size() == 3 && w[1] == "set") {
-                int y, mo, da, h, mi, s;
-                char t;
-                if (std::sscanf(w[2].c_str(), "%d-%d-%d%c%d:%d:%d", &y, &mo, &da, &t, &h, &mi, &s) != 7 || t != 'T' ||
-                    !engine.clock().SetLocal(y, mo, da, h, mi, s))
-                    throw ScriptError{"bad date-time '" + w[2] + "' (YYYY-MM-DDTHH:MM:SS)"};
-            } else if (w.size() == 3 && w[1] == "advance") {
-                engine.clock().Advance(Number(w[2], "seconds"));
-            } else {
-                throw ScriptError{"usage: clock set YYYY-MM-DDTHH:MM:SS | clock advance S"};
-            }
-        } else if (cmd == "ads") {
-            if (w.size() == 2 && w[1] == "none") {
-                if (state_->scenesRegistered) throw ScriptError{"ads none must come before the first scene"};
-                state_->sceneOptions.withAds = false;
-            } else if (w.size() == 3 && w[1] == "viewer") {
-                if (w[2] != "earn" && w[2] != "skip") throw ScriptError{"ads viewer takes earn or skip"};
-                SetAdViewerEarns(engine, w[2] == "earn");
-            } else if (w.size() == 3 && w[1] == "duration") {
-                const double s = Number(w[2], "duration");
-                if (s < 0) throw ScriptError{"ads duration takes 0 or more seconds"};
-                SetAdDuration(engine, s);
-            } else if (w.size() == 3 && (w[2] == "fill" || w[2] == "nofill")) {
-                if (!SetAdFill(engine, w[1], w[2] == "fill"))
-                    throw ScriptError{"unknown advertisement kind '" + w[1] + "'"};
-            } else {
-                throw ScriptError{"usage: ads rewarded|rewardedint|interstitial|banner fill|nofill, ads viewer "
-                                  "earn|skip, ads none, ads duration S"};
-            }
-        } else if (cmd == "clear") {
-            need(2, "clear events");
-            if (w[1] != "events") throw ScriptError{"usage: clear events"};
-            state_->eventWindowStart = events().size();
-        } else if (cmd == "print") {
-            need(2, "print OBJECT|store|events");
-            if (w[1] == "store") {
-                out_ << engine.store().DumpText();
-            } else if (w[1] == "events") {
-                const auto all = events();
-                for (std::size_t i = state_->eventWindowStart; i < all.size(); ++i) out_ << all[i] << "\n";
-            } else {
-                out_ << DescribeObject(object(w[1]));
-            }
-        } else if (cmd == "expect") {
-            if (w.size() < 2) throw ScriptError{"usage: expect WHAT ..."};
-            const std::string& what = w[1];
-            if (what == "active") {
-                need(4, "expect active OBJECT true|false");
-                const bool want = Boolean(w[3]);
-                const bool got = object(w[2]).activeInHierarchy();
-                check(got == want, "active " + w[2] + " " + w[3], got ? "true" : "false");
-            } else if (what == "text") {
-                need(4, "expect text OBJECT \"TEXT\"");
-                engine::GameObject& o = object(w[2]);
-                std::string got;
-                if (auto* t = o.GetComponent<engine::Text>()) got = t->text;
-                else if (auto* f = o.GetComponent<engine::InputField>()) got = f->text;
-                else throw ScriptError{"'" + w[2] + "' shows no text"};
-                check(got == w[3], "text " + w[2] + " " + Quote(w[3]), Quote(got));
-            } else if (what == "value") {
-                need(4, "expect value OBJECT NUMBER");
-                engine::GameObject& o = object(w[2]);
-                const double want = Number(w[3], "number");
-                double got;
-                if (auto* s = o.GetComponent<engine::Slider>()) got = s->value;
-                else if (auto* i = o.GetComponent<engine::Image>()) got = i->fillAmount;
-                else throw ScriptError{"'" + w[2] + "' has no slider or image"};
-                check(std::fabs(got - want) <= 0.001 + 1e-9, "value " + w[2] + " " + w[3], engine::ToText(got));
-            } else if (what == "store") {
-                need(4, "expect store KEY VALUE");
-                const engine::PrefsStore& store = engine.store();
-                auto type = store.TypeOf(w[2]);
-                if (!type) {
-                    check(false, "store " + w[2] + " " + w[3], "no key");
-                } else if (*type == engine::PrefsStore::Type::String) {
-                    const std::string got = store.GetString(w[2]);
-                    check(got == w[3], "store " + w[2] + " " + Quote(w[3]), Quote(got));
-                } else if (*type == engine::PrefsStore::Type::Int) {
-                    const int got = store.GetInt(w[2]);
-                    auto want = ParseNumber(w[3]);
-                    if (!want) throw ScriptError{"'" + w[2] + "' holds an int; bad value '" + w[3] + "'"};
-                    check(static_cast<double>(got) == *want, "store " + w[2] + " " + w[3], std::to_string(got));
-                } else {
-                    const float got = store.GetFloat(w[2]);
-                    auto want = ParseNumber(w[3]);
-                    if (!want) throw ScriptError{"'" + w[2] + "' holds a float; bad value '" + w[3] + "'"};
-                    check(std::fabs(got - *want) <= 0.001 + 1e-9, "store " + w[2] + " " + w[3], engine::ToText(got));
-                }
-            } else if (what == "nokey") {
-                need(3, "expect nokey KEY");
-                const bool has = engine.store().HasKey(w[2]);
-                check(!has, "nokey " + w[2], has ? "a stored value" : "no key");
-            } else if (what == "timescale") {
-                need(3, "expect timescale NUMBER");
-                const double want = Number(w[2], "number");
-                check(std::fabs(engine.timeScale() - want) <= 0.001 + 1e-9, "timescale " + w[2],
-                      engine::ToText(engine.timeScale()));
-            } else if (what == "event" || what == "noevent" || what == "eventcount") {
-                const auto all = events();
-                int count = 0;
-                const std::string& name = w[2];
-                if (what == "eventcount") need(4, "expect eventcount NAME N");
-                else need(3, "expect event|noevent NAME");
-                for (std::size_t i = state_->eventWindowStart; i < all.size(); ++i)
-                    if (all[i] == name) ++count;
-                if (what == "event") check(count > 0, "event " + name, "not logged");
-                else if (what == "noevent") check(count == 0, "noevent " + name, "logged " + std::to_string(count) + " time(s)");
-                else {
-                    const int want = Integer(w[3], "count");
-                    check(count == want, "eventcount " + name + " " + w[3], std::to_string(count));
-                }
-            } else if (what == "query") {
-                need(5, "expect query OBJECT OPERATION VALUE");
-                auto [b, op] = behaviourWithOp(object(w[2]), w[3]);
-                if (op->arity != 0) throw ScriptError{"'" + w[3] + "' takes arguments"};
-                auto result = op->call(*b, {});
-                if (!result) throw ScriptError{"'" + w[3] + "' could not be called"};
-                check(Matches(*result, w[4]), "query " + w[2] + " " + w[3] + " " + w[4], engine::ToText(*result));
-            } else if (what == "field") {
-                need(5, "expect field OBJECT FIELD VALUE");
-                auto [b, field] = behaviourWithField(object(w[2]), w[3]);
-                const engine::Value got = field->get(*b);
-                check(Matches(got, w[4]), "field " + w[2] + " " + w[3] + " " + w[4], engine::ToText(got));
-            } else if (what == "scene") {
-                need(3, "expect scene NAME");
-                check(engine.activeScene().name() == w[2], "scene " + w[2], engine.activeScene().name());
-            } else {
-                throw ScriptError{"unknown expectation '" + what + "'"};
-            }
-        } else {
-            throw ScriptError{"unknown word '" + cmd + "'"};
+        const ScriptCommand* command = FindScriptCommand(words);
+        if (!command) {
+            const std::string usages = UsagesOf(words[0]);
+            if (usages.empty()) throw ScriptError{"unknown word '" + words[0] + "'"};
+            throw ScriptError{(words.size() > 1 ? "unknown word '" + words[0] + " " + words[1] + "'; " : std::string()) +
+                              "usage: " + usages};
         }
+        const std::size_t skip = Tokens(command->word).size();
+        const std::size_t given = words.size() - skip;
+        if (given != command->arity && !(command->variadic && given > command->arity))
+            throw ScriptError{"usage: " + std::string(command->usage)};
+        // A choice among literal words ("true|false") takes only those words.
+        const auto usage = Tokens(command->usage);
+        for (std::size_t i = skip; i < words.size() && i < usage.size(); ++i)
+            if (IsChoice(usage[i]) && !OneOf(usage[i], words[i]))
+                throw ScriptError{"expected " + Alternatives(usage[i]) + ", got '" + words[i] + "'"};
+        ScriptLine line{*state_, *state_->engine, out_, number, passed_, failed_, words,
+                        std::span<const std::string>(words).subspan(skip)};
+        command->handler(line);
     } catch (const ScriptError& e) {
         out_ << "ERROR " << number << ": " << e.why << "\n";
         return false;

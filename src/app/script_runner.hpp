@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -18,6 +20,30 @@ struct ScriptOptions {
     std::string dataFolder;
     std::uint64_t seed = 1;
 };
+
+/// One line being run: its words, the engine, and the runner's state (defined with the runner).
+struct ScriptLine;
+
+/// One command of the script language. A line runs the command whose `word` matches its first words
+/// (the longest such word when several do) and must then carry `arity` more words (at least that many
+/// when `variadic`); otherwise it is an error that shows `usage`.
+struct ScriptCommand {
+    /// One or more words, separated by spaces; a word may list alternatives ("rewarded|banner").
+    std::string_view word;
+    std::size_t arity;
+    /// The command as docs/scenario.md writes it, letter for letter: the word, then one word per
+    /// argument (upper case for a value, lower-case alternatives for a choice), `[ARG…]` last when
+    /// variadic.
+    std::string_view usage;
+    void (*handler)(ScriptLine& line);
+    bool variadic = false;
+};
+
+/// Every command, in the order docs/scenario.md lists them.
+[[nodiscard]] std::span<const ScriptCommand> ScriptCommands();
+
+/// The command that runs `words` (see ScriptCommand), or null when no command's word matches.
+[[nodiscard]] const ScriptCommand* FindScriptCommand(const std::vector<std::string>& words);
 
 /// Runs a scenario script (one command a line) against the headless game, printing `ok N`,
 /// `FAIL N: ...`, `ERROR N: ...` and a closing `P passed, F failed` line to `out`.
@@ -38,6 +64,7 @@ public:
     [[nodiscard]] int failed() const { return failed_; }
 
 private:
+    friend struct ScriptLine;
     struct State;
 
     /// Runs one line; false when an error stops the run (already printed).

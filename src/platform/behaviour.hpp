@@ -118,6 +118,7 @@ private:
     bool wantsFixedUpdate_ = true;
     bool wantsLateUpdate_ = true;
     int liveRoutines_ = 0;
+    std::size_t engineSlot_ = 0;  // index in the engine's behaviour list (valid until the list is compacted)
 };
 
 }  // namespace engine

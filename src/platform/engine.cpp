@@ -1,5 +1,7 @@
 #include "platform/engine.hpp"
 
+#include <atomic>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -48,10 +50,20 @@ Engine::~Engine() {
     for (auto& r : routines_)
         if (r.handle) r.handle.destroy();
     routines_.clear();
+    routinesByOwner_.clear();
     calls_.clear();
-    for (auto it = services_.rbegin(); it != services_.rend(); ++it) it->get.reset();
-    if (store_) store_->Flush();
+    callsByOwner_.clear();
+    for (auto it = services_.rbegin(); it != services_.rend(); ++it) {
+        serviceSlots_[it->slot] = nullptr;
+        it->get.reset();
+    }
+    if (store_) store_->FlushDurable();
     current_ = previous == this ? nullptr : previous;
+}
+
+std::size_t Engine::NextServiceSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
 }
 
 Engine& Engine::Current() { return *current_; }
@@ -105,14 +117,28 @@ void Engine::Frames(int count) {
     for (int i = 0; i < count; ++i) Step(kFrameTime);
 }
 
-void Engine::RunStarts() {
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
+// Visits the listed behaviours in order; those `visit` returns true for (and destroyed ones) leave the
+// list. Entries added during the walk wait for the next one, as behaviours added during a pass do.
+template <typename Visit>
+void Engine::Walk(std::vector<std::uint32_t>& list, Visit visit) {
+    const std::size_t n = list.size();
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t i = list[k];
         Behaviour* b = behaviours_[i];
-        if (!b || b->started_ || !b->IsRunning()) continue;
-        b->started_ = true;
-        b->Start();
+        if (b && !visit(*b)) list[kept++] = i;
     }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+void Engine::RunStarts() {
+    Walk(toStart_, [](Behaviour& b) {
+        if (b.started_) return true;
+        if (!b.IsRunning()) return false;
+        b.started_ = true;
+        b.Start();
+        return true;
+    });
 }
 
 void Engine::RunFixedTicks() {
@@ -120,80 +146,130 @@ void Engine::RunFixedTicks() {
     while (fixedTime_ + kFixedDeltaTime <= time_ + kTimeEpsilon) {
         fixedTime_ += kFixedDeltaTime;
         deltaTime_ = kFixedDeltaTime;
-        const std::size_t n = behaviours_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Behaviour* b = behaviours_[i];
-            if (b && b->started_ && b->wantsFixedUpdate_ && b->IsRunning()) b->FixedUpdate();
-        }
+        Walk(toFixedUpdate_, [](Behaviour& b) {
+            if (b.wantsFixedUpdate_ && b.started_ && b.IsRunning()) b.FixedUpdate();
+            return !b.wantsFixedUpdate_;
+        });
         for (FixedStepSystem* s : std::vector<FixedStepSystem*>(fixedSystems_)) s->FixedStep(kFixedDeltaTime);
     }
     deltaTime_ = frameDelta;
 }
 
 void Engine::RunUpdates() {
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->wantsUpdate_ && b->IsRunning()) b->Update();
-    }
+    Walk(toUpdate_, [](Behaviour& b) {
+        if (b.wantsUpdate_ && b.started_ && b.IsRunning()) b.Update();
+        return !b.wantsUpdate_;
+    });
 }
 
 void Engine::RunLateUpdates() {
-    const std::size_t n = behaviours_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->wantsLateUpdate_ && b->IsRunning()) b->LateUpdate();
-    }
+    Walk(toLateUpdate_, [](Behaviour& b) {
+        if (b.wantsLateUpdate_ && b.started_ && b.IsRunning()) b.LateUpdate();
+        return !b.wantsLateUpdate_;
+    });
 }
 
 void Engine::CompactBehaviours() {
     if (!behavioursDirty_) return;
     std::erase(behaviours_, nullptr);
+    for (std::size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->engineSlot_ = i;
     behavioursDirty_ = false;
+    for (auto* list : {&toStart_, &toFixedUpdate_, &toUpdate_, &toLateUpdate_}) list->clear();
+    for (std::size_t i = 0; i < behaviours_.size(); ++i) {
+        const Behaviour& b = *behaviours_[i];
+        const auto at = static_cast<std::uint32_t>(i);
+        if (!b.started_) toStart_.push_back(at);
+        if (b.wantsFixedUpdate_) toFixedUpdate_.push_back(at);
+        if (b.wantsUpdate_) toUpdate_.push_back(at);
+        if (b.wantsLateUpdate_) toLateUpdate_.push_back(at);
+    }
+}
+
+void Engine::UnlistBehaviour(Behaviour& b) {
+    if (b.engineSlot_ < behaviours_.size() && behaviours_[b.engineSlot_] == &b) {
+        behaviours_[b.engineSlot_] = nullptr;
+        behavioursDirty_ = true;
+    }
 }
 
 // ---- delayed calls ----
 
 void Engine::ScheduleCall(Behaviour& owner, OpKey key, std::function<void()> call, float delay, float every) {
-    DelayedCall c{owner.Life(), &owner, key, std::move(call), time_ + std::max(0.f, delay), every, callSeq_++};
-    calls_.push_back(std::move(c));
+    const std::uint64_t seq = callSeq_++;
+    const double due = time_ + std::max(0.f, delay);
+    calls_.emplace(seq, DelayedCall{owner.Life(), &owner, std::move(key), std::move(call), due, every});
+    callQueue_.push({due, seq});
+    callsByOwner_[&owner].push_back(seq);
+}
+
+void Engine::RemoveCall(std::unordered_map<std::uint64_t, DelayedCall>::iterator it) {
+    if (auto owned = callsByOwner_.find(it->second.owner); owned != callsByOwner_.end()) {
+        std::vector<std::uint64_t>& seqs = owned->second;
+        if (auto at = std::find(seqs.begin(), seqs.end(), it->first); at != seqs.end()) {
+            *at = seqs.back();
+            seqs.pop_back();
+        }
+        if (seqs.empty()) callsByOwner_.erase(owned);
+    }
+    calls_.erase(it);
 }
 
 void Engine::CancelCalls(Behaviour& owner, const OpKey& key) {
-    for (DelayedCall& c : calls_)
-        if (c.owner == &owner && (key.empty() || c.key == key)) c.cancelled = true;
+    auto owned = callsByOwner_.find(&owner);
+    if (owned == callsByOwner_.end()) return;
+    std::vector<std::uint64_t> doomed;
+    for (std::uint64_t seq : owned->second)
+        if (key.empty() || calls_.at(seq).key == key) doomed.push_back(seq);
+    for (std::uint64_t seq : doomed) RemoveCall(calls_.find(seq));
 }
 
 bool Engine::HasCalls(const Behaviour& owner, const OpKey& key) const {
-    return std::any_of(calls_.begin(), calls_.end(), [&](const DelayedCall& c) {
-        return !c.cancelled && c.owner == &owner && c.target->object && (key.empty() || c.key == key);
+    auto owned = callsByOwner_.find(&owner);
+    if (owned == callsByOwner_.end()) return false;
+    return std::any_of(owned->second.begin(), owned->second.end(), [&](std::uint64_t seq) {
+        const DelayedCall& c = calls_.at(seq);
+        return c.target->object && (key.empty() || c.key == key);
     });
 }
 
 void Engine::RunDelayedCalls() {
-    // Only calls that existed when the pass began may fire; each fires at most once per frame.
+    // Only calls that existed when the pass began may fire, earliest first; each fires at most once per
+    // frame. Calls made during the pass and repeating calls that fired go back into the queue afterwards.
     const std::uint64_t limit = callSeq_;
-    std::vector<std::pair<double, std::uint64_t>> due;
-    for (const DelayedCall& c : calls_)
-        if (!c.cancelled && c.seq < limit && c.due <= time_ + kTimeEpsilon) due.emplace_back(c.due, c.seq);
-    std::sort(due.begin(), due.end());
-    for (const auto& [when, seq] : due) {
-        auto it = std::find_if(calls_.begin(), calls_.end(), [seq = seq](const DelayedCall& c) { return c.seq == seq; });
-        if (it == calls_.end() || it->cancelled) continue;
-        if (!it->target->object) {
-            it->cancelled = true;
+    std::vector<DueCall> later;
+    while (!callQueue_.empty() && callQueue_.top().due <= time_ + kTimeEpsilon) {
+        const DueCall next = callQueue_.top();
+        callQueue_.pop();
+        auto it = calls_.find(next.seq);
+        if (it == calls_.end()) continue;  // cancelled
+        if (next.seq >= limit) {
+            later.push_back(next);
             continue;
         }
-        std::function<void()> call = it->call;
-        if (it->every >= 0.f) {
+        DelayedCall& c = it->second;
+        if (!c.target->object) {
+            RemoveCall(it);
+            continue;
+        }
+        std::function<void()> call = c.call;
+        if (c.every >= 0.f) {
             // Repeating calls keep their overshoot so they do not drift.
-            it->due += std::max(it->every, static_cast<float>(kTimeEpsilon * 10));
+            c.due += std::max(c.every, static_cast<float>(kTimeEpsilon * 10));
+            later.push_back({c.due, next.seq});
         } else {
-            it->cancelled = true;
+            RemoveCall(it);
         }
         call();
     }
-    std::erase_if(calls_, [](const DelayedCall& c) { return c.cancelled || !c.target->object; });
+    for (const DueCall& d : later) callQueue_.push(d);
+    // Cancelled calls leave their queue entries behind; rebuild the queue before they outnumber the calls.
+    // Only here, between passes: during one, a live call may sit outside the queue (in `later`).
+    if (callQueue_.size() > 2 * calls_.size() + 64) {
+        std::vector<DueCall> live;
+        live.reserve(calls_.size());
+        for (const auto& [seq, c] : calls_) live.push_back({c.due, seq});
+        callQueue_ = decltype(callQueue_)(std::greater<>(), std::move(live));
+    }
 }
 
 // ---- routines ----
@@ -207,21 +283,21 @@ RoutineHandle Engine::StartRoutine(Behaviour& owner, Routine routine) {
         return 0;
     }
     const RoutineHandle id = ++routineSeq_;
+    routinesByOwner_[&owner].push_back(routines_.size());
     routines_.push_back({id, owner.Life(), &owner, handle});
     ++owner.liveRoutines_;
     // Run at once up to the first wait.
-    auto it = std::find_if(routines_.begin(), routines_.end(), [id](const RoutineEntry& r) { return r.id == id; });
-    ResumeRoutine(*it);
+    ResumeRoutine(routines_.size() - 1);
     return id;
 }
 
-bool Engine::ResumeRoutine(RoutineEntry& entry) {
-    const RoutineHandle id = entry.id;
-    auto handle = entry.handle;
-    entry.running = true;
+// The routine list only grows between the compactions at the end of RunRoutines, so an index stays valid
+// across the resume (an entry's address does not: the list may grow meanwhile).
+bool Engine::ResumeRoutine(std::size_t index) {
+    auto handle = routines_[index].handle;
+    routines_[index].running = true;
     handle.resume();
-    // The vector may have grown during the resume; find the entry again.
-    auto it = std::find_if(routines_.begin(), routines_.end(), [id](const RoutineEntry& r) { return r.id == id; });
+    RoutineEntry* it = &routines_[index];
     it->running = false;
     if (handle.done() || it->stopped) {
         handle.destroy();
@@ -251,20 +327,24 @@ bool Engine::WaitDone(const RoutineWait& wait) const {
 }
 
 void Engine::RunRoutines() {
-    std::vector<RoutineHandle> ids;
-    for (const RoutineEntry& r : routines_)
-        if (!r.stopped) ids.push_back(r.id);
-    for (RoutineHandle id : ids) {
-        auto it = std::find_if(routines_.begin(), routines_.end(), [id](const RoutineEntry& r) { return r.id == id; });
-        if (it == routines_.end() || it->stopped || !it->owner->object) continue;
-        if (!WaitDone(it->handle.promise().wait)) continue;
-        ResumeRoutine(*it);
+    // Routines started during the pass wait for the next one.
+    const std::size_t count = routines_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const RoutineEntry& r = routines_[i];
+        if (r.stopped || !r.owner->object) continue;
+        if (!WaitDone(r.handle.promise().wait)) continue;
+        ResumeRoutine(i);
     }
-    std::erase_if(routines_, [](const RoutineEntry& r) { return r.stopped; });
+    if (std::erase_if(routines_, [](const RoutineEntry& r) { return r.stopped; }) == 0) return;
+    routinesByOwner_.clear();
+    for (std::size_t i = 0; i < routines_.size(); ++i) routinesByOwner_[routines_[i].ownerPtr].push_back(i);
 }
 
 void Engine::StopRoutine(Behaviour& owner, RoutineHandle handle) {
-    for (RoutineEntry& r : routines_) {
+    auto owned = routinesByOwner_.find(&owner);
+    if (owned == routinesByOwner_.end()) return;
+    for (std::size_t i : owned->second) {
+        RoutineEntry& r = routines_[i];
         if (r.id != handle || r.ownerPtr != &owner || r.stopped) continue;
         r.stopped = true;
         if (!r.running) {
@@ -277,7 +357,10 @@ void Engine::StopRoutine(Behaviour& owner, RoutineHandle handle) {
 
 void Engine::StopRoutines(Behaviour& owner) {
     if (owner.liveRoutines_ == 0) return;
-    for (RoutineEntry& r : routines_) {
+    auto owned = routinesByOwner_.find(&owner);
+    if (owned == routinesByOwner_.end()) return;
+    for (std::size_t i : owned->second) {
+        RoutineEntry& r = routines_[i];
         if (r.ownerPtr != &owner || r.stopped) continue;
         r.stopped = true;
         if (!r.running) {
@@ -298,7 +381,11 @@ Engine::ConstructionBatch::~ConstructionBatch() {
 }
 
 void Engine::OnBehaviourAttached(Behaviour& behaviour) {
+    ++structureVersion_;
+    const auto at = static_cast<std::uint32_t>(behaviours_.size());
+    behaviour.engineSlot_ = behaviours_.size();
     behaviours_.push_back(&behaviour);
+    for (auto* list : {&toStart_, &toFixedUpdate_, &toUpdate_, &toLateUpdate_}) list->push_back(at);
     if (constructionDepth_ > 0) {
         behaviour.constructing_ = true;
         constructed_.push_back(behaviour.Life());
@@ -339,24 +426,22 @@ void Engine::RunDeactivation(Behaviour& b) {
 
 void Engine::RequestDestroy(Object* object, float delay) {
     if (!object || object->destroyRequested_) return;
-    destroys_.push_back({object->Life(), time_ + std::max(0.f, delay)});
+    destroys_.push({object->Life(), time_ + std::max(0.f, delay), destroySeq_++});
 }
 
 void Engine::RunDestroys(bool all) {
-    // Destroys asked for by OnDestroy callbacks run in the same pass.
+    // Destroys asked for by OnDestroy callbacks run in the same pass. Those due together run in the
+    // order they were asked for.
     for (;;) {
-        std::vector<std::shared_ptr<LifeBlock>> due;
-        std::erase_if(destroys_, [&](const PendingDestroy& d) {
-            if (!d.target->object) return true;
-            if (all || d.due <= time_ + kTimeEpsilon) {
-                due.push_back(d.target);
-                return true;
-            }
-            return false;
-        });
+        std::vector<PendingDestroy> due;
+        while (!destroys_.empty() && (all || destroys_.top().due <= time_ + kTimeEpsilon)) {
+            if (destroys_.top().target->object) due.push_back(destroys_.top());
+            destroys_.pop();
+        }
         if (due.empty()) return;
-        for (auto& life : due)
-            if (life->object) DestroyNow(life->object);
+        std::sort(due.begin(), due.end(), [](const PendingDestroy& a, const PendingDestroy& b) { return a.seq < b.seq; });
+        for (const PendingDestroy& d : due)
+            if (d.target->object) DestroyNow(d.target->object);
     }
 }
 
@@ -370,22 +455,20 @@ void Engine::DestroyNow(Object* object) {
 
 void Engine::DestroyBehaviourNow(Behaviour& b) {
     if (b.destroyRequested_) return;
+    ++structureVersion_;
     b.destroyRequested_ = true;
     RunDeactivation(b);
     StopRoutines(b);
     if (b.awoken_) b.OnDestroy();
     CancelCalls(b, OpKey{});
-    auto it = std::find(behaviours_.begin(), behaviours_.end(), &b);
-    if (it != behaviours_.end()) {
-        *it = nullptr;
-        behavioursDirty_ = true;
-    }
+    UnlistBehaviour(b);
     auto& list = b.gameObject_->behaviours_;
     std::erase_if(list, [&](const std::unique_ptr<Behaviour>& p) { return p.get() == &b; });
 }
 
 void Engine::DestroyGameObjectNow(GameObject& root) {
     if (root.destroyRequested_) return;
+    ++structureVersion_;
     // Children first, then the parent.
     std::vector<GameObject*> order;
     std::function<void(GameObject&)> collect = [&](GameObject& o) {
@@ -408,44 +491,33 @@ void Engine::DestroyGameObjectNow(GameObject& root) {
             if (b->awoken_) b->OnDestroy();
             CancelCalls(*b, OpKey{});
         }
-    for (auto& life : lives) {
-        auto* b = static_cast<Behaviour*>(life->object);
-        if (!b) continue;
-        auto it = std::find(behaviours_.begin(), behaviours_.end(), b);
-        if (it != behaviours_.end()) {
-            *it = nullptr;
-            behavioursDirty_ = true;
-        }
-    }
+    for (auto& life : lives)
+        if (auto* b = static_cast<Behaviour*>(life->object)) UnlistBehaviour(*b);
     // An OnDestroy may have parented something new under the tree; it goes with it.
     order.clear();
     collect(root);
     if (Transform* parent = root.transform_.parent_) std::erase(parent->children_, &root.transform_);
     root.transform_.parent_ = nullptr;
     Scene& scene = *root.scene_;
+    // Taken out in `order`, so they are deleted children before parents.
     std::vector<std::unique_ptr<GameObject>> doomed;
-    for (auto& p : scene.objects_)
-        if (std::find(order.begin(), order.end(), p.get()) != order.end()) doomed.push_back(std::move(p));
-    std::erase(scene.objects_, nullptr);
-    for (GameObject* o : order) {
-        for (auto& b : o->behaviours_) {
-            auto it = std::find(behaviours_.begin(), behaviours_.end(), b.get());
-            if (it != behaviours_.end()) {
-                *it = nullptr;
-                behavioursDirty_ = true;
-            }
+    for (GameObject* o : order)
+        if (o->scene_ == &scene && o->sceneSlot_ < scene.objects_.size() && scene.objects_[o->sceneSlot_].get() == o) {
+            doomed.push_back(std::move(scene.objects_[o->sceneSlot_]));
+            scene.holes_ = true;
         }
+    if (unloading_ == 0) scene.Compact();
+    for (GameObject* o : order) {
+        for (auto& b : o->behaviours_) UnlistBehaviour(*b);
         o->transform_.children_.clear();
         o->transform_.parent_ = nullptr;
     }
-    // Children before parents.
-    for (GameObject* o : order)
-        for (auto& p : doomed)
-            if (p.get() == o) p.reset();
+    for (auto& p : doomed) p.reset();
 }
 
 void Engine::MoveToPersistent(GameObject& root) {
     if (root.scene_ == persistentScene_.get()) return;
+    ++structureVersion_;
     if (root.transform_.parent_) {
         Log::Error("DontDestroyOnLoad only works for root objects ({})", root.name);
         return;
@@ -457,13 +529,14 @@ void Engine::MoveToPersistent(GameObject& root) {
         for (Transform* c : o.transform_.children_) collect(c->gameObject());
     };
     collect(root);
-    for (auto& p : from.objects_) {
-        if (p && std::find(tree.begin(), tree.end(), p.get()) != tree.end()) {
-            p->scene_ = persistentScene_.get();
-            persistentScene_->objects_.push_back(std::move(p));
-        }
+    // In creation order, as they stood in the scene they leave.
+    std::sort(tree.begin(), tree.end(), [](const GameObject* a, const GameObject* b) { return a->sceneSlot_ < b->sceneSlot_; });
+    for (GameObject* o : tree) {
+        if (o->scene_ != &from || from.objects_[o->sceneSlot_].get() != o) continue;
+        persistentScene_->Add(std::move(from.objects_[o->sceneSlot_]));
+        from.holes_ = true;
     }
-    std::erase(from.objects_, nullptr);
+    from.Compact();
 }
 
 // ---- scenes ----
@@ -481,7 +554,10 @@ void Engine::LoadScene(const std::string& name) {
 }
 
 void Engine::UnloadScene(Scene& scene) {
+    ++unloading_;
     for (GameObject* root : scene.Roots()) DestroyGameObjectNow(*root);
+    --unloading_;
+    scene.Compact();
 }
 
 void Engine::LoadSceneImmediate(const std::string& name) {
@@ -493,7 +569,8 @@ void Engine::LoadSceneImmediate(const std::string& name) {
     Engine* previous = current_;
     current_ = this;
     UnloadScene(*activeScene_);
-    std::erase_if(calls_, [](const DelayedCall& c) { return !c.target->object; });
+    // A scene change is a point the player's progress must be kept at, power cut or not.
+    if (store_) store_->FlushDurable();
     activeScene_ = std::make_unique<Scene>(name);
     levelLoadTime_ = time_;
     {
@@ -528,18 +605,24 @@ void Engine::SetPaused(bool paused) {
     const std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i)
         if (Behaviour* b = behaviours_[i]; b && b->IsRunning()) b->OnApplicationPause(paused);
-    if (store_) store_->Flush();
+    if (store_) {
+        if (paused) {
+            store_->FlushDurable();
+        } else {
+            store_->Flush();
+        }
+    }
 }
 
 void Engine::Quit() {
     const std::size_t n = behaviours_.size();
     for (std::size_t i = 0; i < n; ++i)
         if (Behaviour* b = behaviours_[i]; b && b->IsRunning()) b->OnApplicationQuit();
-    if (store_) store_->Flush();
+    if (store_) store_->FlushDurable();
 }
 
 void Engine::SetStore(std::unique_ptr<PrefsStore> store) {
-    if (store_) store_->Flush();
+    if (store_) store_->FlushDurable();
     store_ = std::move(store);
 }
 

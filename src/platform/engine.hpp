@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <queue>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -134,6 +136,11 @@ public:
         ConstructionBatch& operator=(const ConstructionBatch&) = delete;
     };
     [[nodiscard]] bool InConstruction() const { return constructionDepth_ > 0; }
+    /// Changes whenever an object or behaviour is made or destroyed, an object is re-parented or made
+    /// persistent: tools that keep lists of objects rebuild them when it moves.
+    [[nodiscard]] std::uint64_t structureVersion() const { return structureVersion_; }
+    /// Called by the object model when the tree of objects changes.
+    void OnStructureChanged() { ++structureVersion_; }
 
     // Services: one instance per type, created on first use, destroyed with the engine in reverse order.
     template <typename T>
@@ -141,21 +148,27 @@ public:
         if (T* s = FindService<T>()) return *s;
         return SetService<T>(std::make_unique<T>());
     }
+    // A look-up is one index into a table: each service type gets its slot number once per process.
     template <typename T>
     [[nodiscard]] T* FindService() const {
-        auto it = serviceIndex_.find(std::type_index(typeid(T)));
-        return it == serviceIndex_.end() ? nullptr : static_cast<T*>(services_[it->second].get.get());
+        const std::size_t slot = ServiceSlot<T>();
+        return slot < serviceSlots_.size() ? static_cast<T*>(serviceSlots_[slot]) : nullptr;
     }
     template <typename T>
     T& SetService(std::unique_ptr<T> service) {
         T& ref = *service;
         auto holder = std::shared_ptr<void>(service.release(), [](void* p) { delete static_cast<T*>(p); });
-        auto it = serviceIndex_.find(std::type_index(typeid(T)));
-        if (it != serviceIndex_.end()) {
-            services_[it->second].get = std::move(holder);
+        const std::size_t slot = ServiceSlot<T>();
+        if (slot >= serviceSlots_.size()) {
+            serviceSlots_.resize(slot + 1, nullptr);
+            serviceOrder_.resize(slot + 1, kNoService);
+        }
+        serviceSlots_[slot] = &ref;
+        if (serviceOrder_[slot] != kNoService) {
+            services_[serviceOrder_[slot]].get = std::move(holder);
         } else {
-            serviceIndex_[std::type_index(typeid(T))] = services_.size();
-            services_.push_back({std::move(holder)});
+            serviceOrder_[slot] = services_.size();
+            services_.push_back({std::move(holder), slot});
         }
         return ref;
     }
@@ -168,7 +181,8 @@ public:
     /// Runs `task` on the main thread at the start of the next frame (platform callbacks use this).
     void Post(std::function<void()> task);
 
-    // The application's lifecycle: pause and quit call the behaviours' callbacks and flush the store.
+    // The application's lifecycle: pause and quit call the behaviours' callbacks, flush the store and wait
+    // until the flush is durable (as a scene change does).
     void SetPaused(bool paused);
     void Quit();
 
@@ -204,8 +218,14 @@ private:
         std::function<void()> call;
         double due;
         float every;
+    };
+    /// A place in the queue of delayed calls: earliest first, then in the order they were made.
+    struct DueCall {
+        double due;
         std::uint64_t seq;
-        bool cancelled = false;
+        friend bool operator>(const DueCall& a, const DueCall& b) {
+            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+        }
     };
     struct RoutineEntry {
         RoutineHandle id;
@@ -218,9 +238,14 @@ private:
     struct PendingDestroy {
         std::shared_ptr<LifeBlock> target;
         double due;
+        std::uint64_t seq;
+        friend bool operator>(const PendingDestroy& a, const PendingDestroy& b) {
+            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+        }
     };
     struct ServiceHolder {
         std::shared_ptr<void> get;
+        std::size_t slot;
     };
 
     void RunStarts();
@@ -235,7 +260,10 @@ private:
     void DestroyBehaviourNow(Behaviour& behaviour);
     void UnloadScene(Scene& scene);
     void FlushConstruction();
-    bool ResumeRoutine(RoutineEntry& entry);
+    /// Resumes routines_[index]; false once the routine has finished or was stopped.
+    bool ResumeRoutine(std::size_t index);
+    void RemoveCall(std::unordered_map<std::uint64_t, DelayedCall>::iterator it);
+    void UnlistBehaviour(Behaviour& behaviour);
     bool WaitDone(const RoutineWait& wait) const;
     void CompactBehaviours();
 
@@ -249,22 +277,47 @@ private:
     std::vector<std::function<void(const std::string&)>> sceneLoadedListeners_;
 
     std::vector<Behaviour*> behaviours_;  // creation order; null where destroyed, compacted per frame
+    // Indexes into behaviours_, in creation order, of those that may still need Start, FixedUpdate,
+    // Update or LateUpdate: each frame walks only these (a behaviour leaves a list for good once it
+    // has started or its base hook ran), and they are rebuilt when behaviours_ is compacted.
+    std::vector<std::uint32_t> toStart_;
+    std::vector<std::uint32_t> toFixedUpdate_;
+    std::vector<std::uint32_t> toUpdate_;
+    std::vector<std::uint32_t> toLateUpdate_;
+    template <typename Visit>
+    void Walk(std::vector<std::uint32_t>& list, Visit visit);
     bool behavioursDirty_ = false;
     std::vector<std::shared_ptr<LifeBlock>> constructed_;  // behaviours added in the open batch
     int constructionDepth_ = 0;
 
-    std::vector<DelayedCall> calls_;
+    // Delayed calls by their sequence number, the queue of their due times (an entry whose call is gone
+    // is dropped when it comes up), and each owner's calls, so cancelling costs what the owner has.
+    std::unordered_map<std::uint64_t, DelayedCall> calls_;
+    std::priority_queue<DueCall, std::vector<DueCall>, std::greater<>> callQueue_;
+    std::unordered_map<const Behaviour*, std::vector<std::uint64_t>> callsByOwner_;
     std::uint64_t callSeq_ = 0;
     std::vector<RoutineEntry> routines_;
+    // Each owner's places in routines_, rebuilt when the list is compacted at the end of RunRoutines.
+    std::unordered_map<const Behaviour*, std::vector<std::size_t>> routinesByOwner_;
     RoutineHandle routineSeq_ = 0;
-    std::vector<PendingDestroy> destroys_;
+    std::priority_queue<PendingDestroy, std::vector<PendingDestroy>, std::greater<>> destroys_;
+    std::uint64_t destroySeq_ = 0;
+    int unloading_ = 0;  // while a scene unloads, its object list keeps its holes until the end
     std::vector<std::function<void()>> posted_;
 
     std::vector<FixedStepSystem*> fixedSystems_;
     std::vector<FrameSystem*> frameSystems_;
 
-    std::map<std::type_index, std::size_t> serviceIndex_;
-    std::vector<ServiceHolder> services_;
+    static constexpr std::size_t kNoService = ~std::size_t{0};
+    static std::size_t NextServiceSlot();
+    template <typename T>
+    static std::size_t ServiceSlot() {
+        static const std::size_t slot = NextServiceSlot();
+        return slot;
+    }
+    std::vector<void*> serviceSlots_;         // by slot: the service, or null
+    std::vector<std::size_t> serviceOrder_;   // by slot: its index in services_
+    std::vector<ServiceHolder> services_;     // creation order (destroyed in reverse)
 
     std::unique_ptr<PrefsStore> store_;
     std::unique_ptr<Clock> clock_;
@@ -279,6 +332,7 @@ private:
     float timeScale_ = 1;
     float masterVolume_ = 1;
     std::uint64_t frameCount_ = 0;
+    std::uint64_t structureVersion_ = 0;
     bool paused_ = false;
 };
 

@@ -15,6 +15,7 @@ namespace engine {
 
 void Transform::Touch() {
     ++version_;
+    if (watcher_) watcher_->OnTransformChanged(*this);
     for (Transform* c : children_) c->Touch();
 }
 
@@ -32,14 +33,25 @@ void Transform::SetLocalScale(glm::vec3 s) {
 }
 
 glm::mat4 Transform::LocalToWorld() const {
-    const glm::mat4 local = glm::translate(glm::mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
-                            glm::scale(glm::mat4(1.f), localScale_);
-    return parent_ ? parent_->LocalToWorld() * local : local;
+    if (worldVersion_ != version_) {
+        const glm::mat4 local = glm::translate(glm::mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
+                                glm::scale(glm::mat4(1.f), localScale_);
+        world_ = parent_ ? parent_->LocalToWorld() * local : local;
+        worldVersion_ = version_;
+    }
+    return world_;
 }
 
 glm::vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
-glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+glm::quat Transform::rotation() const {
+    if (!parent_) return localRotation_;
+    if (rotationVersion_ != version_) {
+        worldRotation_ = parent_->rotation() * localRotation_;
+        rotationVersion_ = version_;
+    }
+    return worldRotation_;
+}
 
 void Transform::SetPosition(glm::vec3 p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
@@ -98,6 +110,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     const glm::vec3 worldPos = position();
     const glm::quat worldRot = rotation();
+    if (Engine::HasCurrent()) Engine::Current().OnStructureChanged();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
@@ -160,7 +173,8 @@ GameObject& GameObject::Create(std::string objectName, Transform* parent) {
     Scene& scene = parent ? parent->gameObject().scene() : engine.activeScene();
     auto object = std::make_unique<GameObject>(std::move(objectName), scene);
     GameObject& ref = *object;
-    scene.objects_.push_back(std::move(object));
+    scene.Add(std::move(object));
+    engine.OnStructureChanged();
     if (parent) {
         ref.transform_.parent_ = parent;
         parent->children_.push_back(&ref.transform_);

@@ -17,8 +17,21 @@ namespace engine {
 class GameObject;
 class Scene;
 
-/// Position, rotation and scale of a game object, relative to its parent. World values are derived on
-/// demand by walking the parents. Every change bumps `Version()` so physics can tell a teleport.
+class Transform;
+
+/// Hears of every change to a transform's world pose: its own local values, an ancestor's, or its
+/// parent. Called during the change (the new values are in place), once per change.
+class TransformWatcher {
+public:
+    virtual void OnTransformChanged(Transform& transform) = 0;
+
+protected:
+    ~TransformWatcher() = default;
+};
+
+/// Position, rotation and scale of a game object, relative to its parent. World values are derived from
+/// the parents' and kept until this transform or an ancestor changes. Every change bumps `Version()` (on
+/// this transform and its descendants) and tells the transform's watcher, so physics can tell a teleport.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
@@ -72,6 +85,11 @@ public:
 
     [[nodiscard]] std::uint64_t Version() const { return version_; }
 
+    /// The one watcher of this transform (the physics system uses it), or null. The watcher must clear
+    /// itself before it goes.
+    void SetWatcher(TransformWatcher* watcher) { watcher_ = watcher; }
+    [[nodiscard]] TransformWatcher* watcher() const { return watcher_; }
+
 private:
     friend class GameObject;
     friend class Engine;
@@ -84,6 +102,12 @@ private:
     glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale_{1.f};
     std::uint64_t version_ = 0;
+    TransformWatcher* watcher_ = nullptr;
+    // World values as of `version_` (valid while the cached version matches).
+    mutable glm::mat4 world_{1.f};
+    mutable glm::quat worldRotation_{1.f, 0.f, 0.f, 0.f};
+    mutable std::uint64_t worldVersion_ = ~0ull;
+    mutable std::uint64_t rotationVersion_ = ~0ull;
 };
 
 /// A scene object: name, tag, layer, transform, own active flag and behaviours. Owned by its scene.
@@ -175,6 +199,7 @@ private:
     void RefreshActive(bool parentActive, bool notify);
 
     Scene* scene_;
+    std::size_t sceneSlot_ = 0;  // index in its scene's object list
     Transform transform_;
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
     bool activeSelf_ = true;

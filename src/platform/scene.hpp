@@ -32,8 +32,14 @@ private:
     friend class Engine;
     friend class GameObject;
 
+    void Add(std::unique_ptr<GameObject> object);
+    /// Closes the holes that removed objects left, keeping creation order.
+    void Compact();
+
     std::string name_;
+    // Creation order; a removed object leaves a null hole until the next Compact.
     std::vector<std::unique_ptr<GameObject>> objects_;
+    bool holes_ = false;
 };
 
 }  // namespace engine

@@ -21,7 +21,7 @@ foreach(pattern
     "officers killed×[1-9]"
     "reached four stars×[1-9]"
     "highest wanted level [4-5]"
-    "activities after a revival×[2-9]"
+    "activities after a revival×([2-9]|[1-9][0-9])"
     "player wakes at the hospital"
     "player dies")
   if(NOT out MATCHES "${pattern}")

@@ -138,6 +138,60 @@ TEST_F(Lifecycle, DelayedDestroyCountsScaledTime) {
     EXPECT_FALSE(ref);
 }
 
+TEST_F(Lifecycle, DestroysDueInTheSameFrameRunInTheOrderTheyWereAskedFor) {
+    MakeRecorder("a");
+    MakeRecorder("b");
+    MakeRecorder("c");
+    engine.Frames(1);
+    journal.clear();
+    Destroy(*engine.FindObject("b"), 0.5f);
+    Destroy(*engine.FindObject("a"), 0.4f);
+    Destroy(*engine.FindObject("c"), 0.1f);
+    engine.Step(0.2);
+    EXPECT_THAT(journal, ElementsAre("c.OnDisable", "c.OnDestroy"));
+    journal.clear();
+    engine.Step(0.5);
+    EXPECT_THAT(journal, ElementsAre("b.OnDisable", "b.OnDestroy", "a.OnDisable", "a.OnDestroy"));
+}
+
+TEST_F(Lifecycle, UnloadingASceneDestroysRootByRootChildrenFirstAndCancelsEveryCall) {
+    // Each OnDestroy looks the others up by name, as rules do while a scene goes.
+    struct Seeker : Recorder {
+        using Recorder::Recorder;
+        std::vector<std::string>* found = nullptr;
+        void OnDestroy() override {
+            Recorder::OnDestroy();
+            found->push_back(Engine::Current().FindObject("r2/c2") ? "r2/c2" : "-");
+        }
+    };
+    std::vector<std::string> found;
+    engine.RegisterScene("Other", [](Scene&) {});
+    for (int i = 0; i < 3; ++i) {
+        Recorder& root = MakeRecorder("r" + std::to_string(i));
+        auto& child = Make("c" + std::to_string(i), &root.transform()).AddComponent<Seeker>(journal, "c" + std::to_string(i));
+        child.found = &found;
+        root.InvokeRepeating(&Recorder::Fire, 0.5f, 0.5f);
+        child.Invoke(&Recorder::Fire, 0.5f);
+        Destroy(root.gameObject(), 5.f);
+    }
+    engine.Frames(1);
+    journal.clear();
+    engine.LoadSceneImmediate("Other");
+    EXPECT_THAT(journal, ElementsAre("c0.OnDisable", "r0.OnDisable", "c0.OnDestroy", "r0.OnDestroy",  //
+                                     "c1.OnDisable", "r1.OnDisable", "c1.OnDestroy", "r1.OnDestroy",  //
+                                     "c2.OnDisable", "r2.OnDisable", "c2.OnDestroy", "r2.OnDestroy"));
+    EXPECT_THAT(found, ElementsAre("r2/c2", "r2/c2", "r2/c2"));
+    EXPECT_TRUE(engine.activeScene().Objects().empty());
+    journal.clear();
+    engine.Advance(6);  // the calls and the late destroys of the unloaded objects come to nothing
+    EXPECT_TRUE(journal.empty());
+    // The new scene's objects are found and destroyed as usual.
+    MakeRecorder("n");
+    Destroy(*engine.FindObject("n"));
+    engine.Frames(1);
+    EXPECT_THAT(journal, ElementsAre("n.Awake", "n.OnEnable", "n.Start", "n.OnDisable", "n.OnDestroy"));
+}
+
 TEST_F(Lifecycle, InstantiateNamesTheCopyAfterTheTemplateAndConfiguresBeforeAwake) {
     struct Part : Behaviour {
         float speed = 0;

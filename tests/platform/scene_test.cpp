@@ -89,6 +89,38 @@ GANGCITY_DESCRIBE(Reflected, Behaviour) {
         .Op("Toggle", &Reflected::Toggle);
 }
 
+// Tools that keep lists of objects (the automatic player's panel watch) rebuild them when the tree
+// changes, and only then; world poses read after a parent moves are the new ones.
+TEST_F(SceneFixture, TheStructureVersionMovesWithTheTreeAndWorldPosesFollowTheirParents) {
+    std::uint64_t seen = engine.structureVersion();
+    const auto changed = [&] {
+        const bool moved = engine.structureVersion() != seen;
+        seen = engine.structureVersion();
+        return moved;
+    };
+    GameObject& parent = GameObject::Create("Parent");
+    EXPECT_TRUE(changed()) << "an object made";
+    GameObject& child = GameObject::Create("Child");
+    child.transform().SetLocalPosition({1.f, 0.f, 0.f});
+    changed();
+    child.AddComponent<Recorder>(journal, "child");
+    EXPECT_TRUE(changed()) << "a behaviour added";
+    child.transform().SetParent(&parent.transform(), false);
+    EXPECT_TRUE(changed()) << "re-parented";
+    parent.transform().SetPosition({0.f, 5.f, 0.f});
+    child.SetActive(false);
+    child.SetActive(true);
+    engine.Frames(2);
+    EXPECT_FALSE(changed()) << "moves, activation and frames leave the tree as it is";
+    EXPECT_EQ(child.transform().position(), glm::vec3(1.f, 5.f, 0.f));
+    parent.transform().SetRotation(glm::angleAxis(glm::radians(90.f), glm::vec3(0.f, 1.f, 0.f)));
+    EXPECT_NEAR(child.transform().position().z, -1.f, 1e-5f) << "the cached world pose follows the parent";
+    EXPECT_NEAR(glm::dot(child.transform().forward(), glm::vec3(1.f, 0.f, 0.f)), 1.f, 1e-5f);
+    Destroy(child);
+    engine.Frames(1);
+    EXPECT_TRUE(changed()) << "an object destroyed";
+}
+
 TEST_F(SceneFixture, ReflectionReadsWritesAndCallsByName) {
     engine.LoadSceneImmediate("One");
     auto& r = GameObject::Create("R").AddComponent<Reflected>();

@@ -68,6 +68,90 @@ TEST_F(Scheduling, RepeatingCallsKeepTheirOvershootAndDoNotDrift) {
     EXPECT_EQ(r.fired, 41);  // at 0, 0.25, ... 10.0
 }
 
+TEST_F(Scheduling, CallsDueTogetherFireEarliestFirstAndWhatTheyScheduleWaitsForALaterFrame) {
+    struct Chain : Behaviour {
+        std::vector<std::string> log;
+        void Late() { log.push_back("late"); }
+        void Early() {
+            log.push_back("early");
+            Invoke(&Chain::Again, 0.f);
+            CancelInvoke(&Chain::Dropped);
+        }
+        void Again() { log.push_back("again"); }
+        void Dropped() { log.push_back("dropped"); }
+    };
+    auto& c = Make("c").AddComponent<Chain>();
+    c.Invoke(&Chain::Late, 0.3f);
+    c.Invoke(&Chain::Dropped, 0.25f);
+    c.Invoke(&Chain::Early, 0.2f);
+    engine.Step(0.5);  // all three are due in this one frame
+    EXPECT_EQ(c.log, (std::vector<std::string>{"early", "late"}));
+    EXPECT_TRUE(c.IsInvoking(&Chain::Again));
+    engine.Frames(1);
+    EXPECT_EQ(c.log, (std::vector<std::string>{"early", "late", "again"}));
+    EXPECT_FALSE(c.IsInvoking());
+}
+
+TEST_F(Scheduling, ARepeatingCallMayCancelItselfAndCancellingOneOperationLeavesTheOthers) {
+    struct Counter : Behaviour {
+        int a = 0, b = 0;
+        void A() {
+            if (++a == 3) CancelInvoke(&Counter::A);
+        }
+        void B() { ++b; }
+    };
+    auto& c = Make("c").AddComponent<Counter>();
+    auto& other = Make("o").AddComponent<Counter>();
+    c.InvokeRepeating(&Counter::A, 0.f, 0.5f);
+    c.InvokeRepeating(&Counter::B, 0.f, 0.5f);
+    other.InvokeRepeating(&Counter::A, 0.f, 0.5f);
+    engine.Advance(5);
+    EXPECT_EQ(c.a, 3);
+    EXPECT_EQ(c.b, 11);
+    EXPECT_EQ(other.a, 3);
+    other.CancelInvoke();
+    EXPECT_FALSE(other.IsInvoking());
+    EXPECT_TRUE(c.IsInvoking(&Counter::B));
+}
+
+TEST_F(Scheduling, ManyCancelledCallsLeaveTheLiveOnesOnTime) {
+    // Each frame a long call is cancelled and scheduled again (a restarting timeout), next to one that
+    // must fire on time.
+    Recorder& r = MakeRecorder("a");
+    r.Invoke(&Recorder::Other, 30.f);
+    for (int i = 0; i < 1200; ++i) {
+        r.CancelInvoke(&Recorder::Fire);
+        r.Invoke(&Recorder::Fire, 100.f);
+        engine.Frames(1);
+    }
+    EXPECT_EQ(r.others, 0);
+    engine.Advance(10.05);
+    EXPECT_EQ(r.others, 1);
+    EXPECT_EQ(r.fired, 0);
+    EXPECT_TRUE(r.IsInvoking(&Recorder::Fire));
+}
+
+TEST_F(Scheduling, ARepeaterFiresOncePerPeriodWhileAnotherCallChurnsCallsInTheSamePass) {
+    // The churner makes and cancels many long calls, so the queue of due times is tidied while a pass
+    // runs, after the repeater before it has fired.
+    struct Churn : Behaviour {
+        int ticks = 0;
+        void Tick() { ++ticks; }
+        void Stir() {
+            for (int i = 0; i < 200; ++i) {
+                Invoke(&Churn::Never, 100.f);
+                CancelInvoke(&Churn::Never);
+            }
+        }
+        void Never() {}
+    };
+    auto& c = Make("c").AddComponent<Churn>();
+    c.InvokeRepeating(&Churn::Tick, 0.f, 0.5f);
+    c.InvokeRepeating(&Churn::Stir, 0.f, 0.5f);
+    engine.Advance(2.0);
+    EXPECT_EQ(c.ticks, 5);  // at 0, 0.5, 1, 1.5 and 2
+}
+
 TEST_F(Scheduling, RoutinesAreStoppedByDeactivationButNotByDisablingTheBehaviour) {
     Recorder& r = MakeRecorder("a");
     r.StartCoroutine(r.Counter(1.f));

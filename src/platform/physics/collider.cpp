@@ -32,17 +32,16 @@ bool Collider::CompareTag(std::string_view t) const {
 
 Bounds Collider::bounds() const {
     Bounds b;
-    PhysicsSystem* system = PhysicsSystem::Find();
-    if (id_ == kNoId || !system) {
+    if (id_ == kNoId || !system_) {
         b.min = b.max = transform().position();
         return b;
     }
-    system->world().GetColliderBounds(id_, b.min, b.max);
+    system_->world().GetColliderBounds(id_, b.min, b.max);
     return b;
 }
 
 void Collider::Refresh() {
-    if (PhysicsSystem* system = PhysicsSystem::Find())
+    if (PhysicsSystem* system = system_ ? system_ : PhysicsSystem::Find())
         system->Refresh(*this);
 }
 

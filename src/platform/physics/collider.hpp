@@ -55,11 +55,14 @@ class Collider : public Behaviour {
 
     /// The shape from the current fields, in the collider's frame and before scale.
     [[nodiscard]] virtual ShapeDesc Shape() const = 0;
+    /// Whether the current fields give `shape` (a check that builds nothing).
+    [[nodiscard]] virtual bool ShapeMatches(const ShapeDesc& shape) const = 0;
 
 private:
     friend class PhysicsSystem;
     ColliderId id_ = kNoId;
     Rigidbody* body_ = nullptr;
+    PhysicsSystem* system_ = nullptr;  // while registered
     ColliderDesc applied_;           // what the world was given last
     std::uint64_t version_ = ~0ull;  // transform version last synced
     bool failed_ = false;            // the world refused `applied_`
@@ -72,6 +75,9 @@ class BoxCollider final : public Collider {
     glm::vec3 center{0.f};
     glm::vec3 size{1.f};
     [[nodiscard]] ShapeDesc Shape() const override { return ShapeDesc::Box(size, center); }
+    [[nodiscard]] bool ShapeMatches(const ShapeDesc& s) const override {
+        return s.type == ShapeType::Box && s.size == size && s.center == center;
+    }
 };
 
 class SphereCollider final : public Collider {
@@ -79,6 +85,9 @@ class SphereCollider final : public Collider {
     glm::vec3 center{0.f};
     float radius = 0.5f;
     [[nodiscard]] ShapeDesc Shape() const override { return ShapeDesc::Sphere(radius, center); }
+    [[nodiscard]] bool ShapeMatches(const ShapeDesc& s) const override {
+        return s.type == ShapeType::Sphere && s.radius == radius && s.center == center;
+    }
 };
 
 class CapsuleCollider final : public Collider {
@@ -90,6 +99,10 @@ class CapsuleCollider final : public Collider {
     [[nodiscard]] ShapeDesc Shape() const override {
         return ShapeDesc::Capsule(radius, height, direction, center);
     }
+    [[nodiscard]] bool ShapeMatches(const ShapeDesc& s) const override {
+        return s.type == ShapeType::Capsule && s.radius == radius && s.height == height &&
+               s.direction == direction && s.center == center;
+    }
 };
 
 /// A triangle mesh; on a moving (non-kinematic) body only its convex hull can be used.
@@ -98,6 +111,9 @@ class MeshCollider final : public Collider {
     std::shared_ptr<const MeshData> sharedMesh;
     bool convex = false;
     [[nodiscard]] ShapeDesc Shape() const override { return ShapeDesc::Mesh(sharedMesh, convex); }
+    [[nodiscard]] bool ShapeMatches(const ShapeDesc& s) const override {
+        return s.type == ShapeType::Mesh && s.mesh == sharedMesh && s.convex == convex;
+    }
 };
 
 /// One point of a contact between two colliders.

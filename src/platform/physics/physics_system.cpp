@@ -60,15 +60,24 @@ PhysicsSystem::PhysicsSystem() : engine_(&Engine::Current()) {
 
 PhysicsSystem::~PhysicsSystem() {
     engine_->RemoveFixedStepSystem(this);
-    for (auto& [id, b] : bodies_) b->id_ = kNoId;
+    for (auto& [id, b] : bodies_) {
+        b->id_ = kNoId;
+        b->system_ = nullptr;
+    }
     for (auto& [id, c] : colliders_) {
         c->id_ = kNoId;
         c->body_ = nullptr;
+        c->system_ = nullptr;
     }
+    for (Collider* c : unplaced_) c->system_ = nullptr;
     for (WheelCollider* w : wheels_) {
         w->id_ = kNoId;
         w->body_ = nullptr;
+        w->system_ = nullptr;
     }
+    for (auto& [transform, link] : links_)
+        if (transform->watcher() == link.get())
+            transform->SetWatcher(nullptr);
 }
 
 PhysicsSystem& PhysicsSystem::Current() {
@@ -87,6 +96,119 @@ Collider* PhysicsSystem::ColliderOf(ColliderId id) const {
 Rigidbody* PhysicsSystem::BodyOf(BodyId id) const {
     auto it = bodies_.find(id);
     return it == bodies_.end() ? nullptr : it->second;
+}
+
+// The dirty list -------------------------------------------------------------------------------------------
+
+void PhysicsSystem::Link::OnTransformChanged(Transform& changed) {
+    if (queued)
+        return;
+    PhysicsSystem& s = *system;
+    if (s.writingBack_) {
+        // A body's pose written back moves its children; colliders on that body keep their place on it.
+        bool needed = body && body != s.writingBack_;
+        for (Collider* c : colliders) {
+            if (c->body_ == s.writingBack_) {
+                c->version_ = changed.Version();
+            } else {
+                needed = true;
+            }
+        }
+        if (!needed)
+            return;
+    }
+    s.Queue(*this);
+}
+
+PhysicsSystem::Link& PhysicsSystem::LinkOf(Transform& transform) {
+    auto& slot = links_[&transform];
+    if (!slot) {
+        slot = std::make_unique<Link>();
+        slot->system = this;
+        slot->transform = &transform;
+        transform.SetWatcher(slot.get());
+    }
+    return *slot;
+}
+
+void PhysicsSystem::DropLink(Link& link) {
+    if (link.body || !link.colliders.empty())
+        return;
+    if (link.queued)
+        std::erase(queued_, &link);
+    Transform* transform = link.transform;
+    if (transform->watcher() == &link)
+        transform->SetWatcher(nullptr);
+    links_.erase(transform);
+}
+
+void PhysicsSystem::Queue(Link& link) {
+    if (link.queued)
+        return;
+    link.queued = true;
+    queued_.push_back(&link);
+}
+
+void PhysicsSystem::SetBody(Collider& c, Rigidbody* body) {
+    if (c.body_ == body)
+        return;
+    if (c.body_)
+        std::erase(onBodies_, &c);
+    c.body_ = body;
+    if (body) {
+        const auto at = std::lower_bound(onBodies_.begin(), onBodies_.end(), &c,
+                                         [](const Collider* x, const Collider* y) { return x->id_ < y->id_; });
+        onBodies_.insert(at, &c);
+    }
+}
+
+void PhysicsSystem::SyncQueued(bool withBodies) {
+    if (queued_.empty() && fresh_.empty())
+        return;
+    std::vector<Link*> links;
+    links.swap(queued_);
+    std::vector<Rigidbody*> bodies;
+    std::vector<Collider*> colliders;
+    for (Link* link : links) {
+        link->queued = false;
+        if (withBodies && link->body)
+            bodies.push_back(link->body);
+        colliders.insert(colliders.end(), link->colliders.begin(), link->colliders.end());
+    }
+    std::sort(bodies.begin(), bodies.end(), [](const Rigidbody* a, const Rigidbody* b) { return a->id_ < b->id_; });
+    for (Rigidbody* rb : bodies) {
+        if (rb->id_ == kNoId)
+            continue;
+        if (!Usable(*rb)) {
+            Unregister(*rb);
+            continue;
+        }
+        SyncBody(*rb);
+    }
+    for (Collider* c : fresh_)
+        if (FieldsChanged(*c))
+            colliders.push_back(c);
+    SyncColliders(colliders);
+}
+
+bool PhysicsSystem::FieldsChanged(const Collider& c) {
+    const ColliderDesc& was = c.applied_;
+    return !Usable(c) || !c.ShapeMatches(was.shape) || c.isTrigger != was.isTrigger ||
+           c.friction != was.friction || c.bounciness != was.bounciness || c.gameObject().layer != c.rawLayer_;
+}
+
+void PhysicsSystem::SyncColliders(std::vector<Collider*>& colliders) {
+    std::sort(colliders.begin(), colliders.end(), [](const Collider* a, const Collider* b) { return a->id_ < b->id_; });
+    colliders.erase(std::unique(colliders.begin(), colliders.end()), colliders.end());
+    for (Collider* c : colliders) {
+        if (c->id_ == kNoId)
+            continue;
+        if (!Usable(*c)) {
+            Unregister(*c);
+            continue;
+        }
+        SyncCollider(*c);
+    }
 }
 
 // Registration ---------------------------------------------------------------------------------------------
@@ -110,7 +232,9 @@ void PhysicsSystem::Register(Rigidbody& rb) {
     rb.applied_ = rb.Settings();
     rb.version_ = rb.transform().Version();
     rb.written_ = d.pose;
+    rb.system_ = this;
     bodies_[rb.id_] = &rb;
+    LinkOf(rb.transform()).body = &rb;
     if (rb.centerOfMass_)
         world_.SetCenterOfMass(rb.id_, *rb.centerOfMass_);
     // Colliders below may belong to this body now; move them at once so queries this frame agree.
@@ -133,21 +257,28 @@ void PhysicsSystem::Unregister(Rigidbody& rb) {
     world_.DestroyBody(id);
     bodies_.erase(id);
     rb.id_ = kNoId;
+    rb.system_ = nullptr;
+    if (auto it = links_.find(&rb.transform()); it != links_.end()) {
+        it->second->body = nullptr;
+        DropLink(*it->second);
+    }
     for (WheelCollider* w : wheels_) {
         if (w->body_ != &rb)
             continue;
         w->id_ = kNoId;
         w->body_ = nullptr;
+        w->system_ = nullptr;
     }
-    for (auto& [cid, c] : colliders_) {
+    // Its colliders became static where they stood; each finds its place again at the next sync.
+    for (Collider* c : std::vector<Collider*>(onBodies_)) {
         if (c->body_ != &rb)
             continue;
-        c->body_ = nullptr;
-        if (const ColliderDesc* now = world_.GetColliderDesc(cid))
+        SetBody(*c, nullptr);
+        if (const ColliderDesc* now = world_.GetColliderDesc(c->id_))
             c->applied_ = *now;
         c->version_ = ~0ull;
+        Queue(LinkOf(c->transform()));
     }
-    rehome_ = true;
 }
 
 void PhysicsSystem::Register(Collider& c) {
@@ -158,26 +289,38 @@ void PhysicsSystem::Register(Collider& c) {
     const ColliderDesc d = DescribeCollider(c, rb);
     c.applied_ = d;
     c.version_ = c.transform().Version();
+    c.system_ = this;
     c.id_ = world_.CreateCollider(d);
     if (c.id_ == kNoId) {
         c.failed_ = true;
-        c.body_ = nullptr;
+        SetBody(c, nullptr);
         unplaced_.push_back(&c);
         return;
     }
     c.failed_ = false;
-    c.body_ = rb;
+    SetBody(c, rb);
     colliders_[c.id_] = &c;
+    LinkOf(c.transform()).colliders.push_back(&c);
+    if (!rb)
+        fresh_.push_back(&c);
 }
 
 void PhysicsSystem::Unregister(Collider& c) {
     std::erase(unplaced_, &c);
-    if (c.id_ == kNoId)
+    if (c.id_ == kNoId) {
+        c.system_ = nullptr;
         return;
+    }
     world_.DestroyCollider(c.id_);
     colliders_.erase(c.id_);
+    std::erase(fresh_, &c);
+    SetBody(c, nullptr);
     c.id_ = kNoId;
-    c.body_ = nullptr;
+    c.system_ = nullptr;
+    if (auto it = links_.find(&c.transform()); it != links_.end()) {
+        std::erase(it->second->colliders, &c);
+        DropLink(*it->second);
+    }
 }
 
 void PhysicsSystem::Register(WheelCollider& w) {
@@ -192,6 +335,7 @@ void PhysicsSystem::Unregister(WheelCollider& w) {
         world_.DestroyWheel(w.id_);
     w.id_ = kNoId;
     w.body_ = nullptr;
+    w.system_ = nullptr;
     std::erase(wheels_, &w);
 }
 
@@ -273,7 +417,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         return;
     const std::uint64_t v = c.transform().Version();
     Rigidbody* body = c.body_;
-    if (v != c.version_ || rehome_)
+    if (v != c.version_)
         body = NearestBody(c);
 
     const ColliderDesc& was = c.applied_;
@@ -296,7 +440,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
             world_.SetColliderLayer(c.id_, d.layer);
     }
     c.applied_ = d;
-    c.body_ = body;
+    SetBody(c, body);
     c.version_ = v;
 }
 
@@ -310,28 +454,36 @@ void PhysicsSystem::Refresh(Collider& c) {
 }
 
 void PhysicsSystem::SyncTransforms() {
-    // Bodies first: colliders and wheels are placed relative to them.
+    // Bodies first (settings and moves, in id order): colliders and wheels are placed relative to them.
     std::vector<Rigidbody*> bodies;
     bodies.reserve(bodies_.size());
     for (auto& [id, rb] : bodies_) bodies.push_back(rb);
     for (Rigidbody* rb : bodies) {
+        if (rb->id_ == kNoId)
+            continue;
         if (!Usable(*rb)) {
             Unregister(*rb);
             continue;
         }
         SyncBody(*rb);
     }
+    // Then colliders, in id order: those whose transforms changed, and those on bodies whose fields did.
     std::vector<Collider*> colliders;
-    colliders.reserve(colliders_.size());
-    for (auto& [id, c] : colliders_) colliders.push_back(c);
-    for (Collider* c : colliders) {
-        if (!Usable(*c)) {
-            Unregister(*c);
-            continue;
-        }
-        SyncCollider(*c);
+    std::vector<Link*> links;
+    links.swap(queued_);
+    for (Link* link : links) {
+        link->queued = false;
+        colliders.insert(colliders.end(), link->colliders.begin(), link->colliders.end());
     }
-    rehome_ = false;
+    for (Collider* c : onBodies_)
+        if (FieldsChanged(*c))
+            colliders.push_back(c);
+    // Static colliders made since the last tick are still being set up (a layer set after creation).
+    for (Collider* c : fresh_)
+        if (FieldsChanged(*c))
+            colliders.push_back(c);
+    fresh_.clear();
+    SyncColliders(colliders);
     // Colliders the world refused get another chance when their fields change.
     for (Collider* c : std::vector<Collider*>(unplaced_)) {
         if (!Usable(*c)) {
@@ -344,10 +496,7 @@ void PhysicsSystem::SyncTransforms() {
 }
 
 void PhysicsSystem::SyncForQuery() {
-    if (engine_->frameCount() == syncedFrame_)
-        return;
-    syncedFrame_ = engine_->frameCount();
-    SyncTransforms();
+    SyncQueued(true);
 }
 
 // Wheels ---------------------------------------------------------------------------------------------------
@@ -399,6 +548,7 @@ void PhysicsSystem::AttachWheel(WheelCollider& w) {
         return;
     w.id_ = world_.CreateWheel(rb->id_, WheelSettingsOf(w, *rb));
     w.body_ = w.id_ != kNoId ? rb : nullptr;
+    w.system_ = w.id_ != kNoId ? this : nullptr;
 }
 
 void PhysicsSystem::PushWheel(WheelCollider& w) {
@@ -412,6 +562,10 @@ void PhysicsSystem::PushWheel(WheelCollider& w) {
         w.body_ = nullptr;
         return;
     }
+    // On a sleeping body only new inputs count (they wake it); its settings wait until it is awake.
+    if (w.motorTorque == 0.f && m->motorTorque == 0.f && m->brakeTorque == w.brakeTorque &&
+        m->steerAngle == w.steerAngle && world_.IsSleeping(w.body_->id_))
+        return;
     m->settings = WheelSettingsOf(w, *w.body_);
     m->motorTorque = w.motorTorque;
     m->brakeTorque = w.brakeTorque;
@@ -436,14 +590,12 @@ void PhysicsSystem::WriteBack() {
         const Pose pose = world_.GetBodyPose(id);
         if (SamePose(pose, rb->written_))
             continue;
+        writingBack_ = rb;
         rb->transform().SetPositionAndRotation(pose.position, pose.rotation);
+        writingBack_ = nullptr;
         rb->written_ = pose;
         rb->version_ = rb->transform().Version();
     }
-    // Moving a body moves its children with it; their colliders keep their place on the body.
-    for (auto& [id, c] : colliders_)
-        if (c->body_)
-            c->version_ = c->transform().Version();
 }
 
 void PhysicsSystem::Dispatch() {

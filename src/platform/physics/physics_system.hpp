@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine.hpp"
+#include "platform/game_object.hpp"
 #include "platform/physics/physics_world.hpp"
 
 namespace engine {
@@ -18,7 +21,14 @@ class WheelCollider;
 /// The scene-wide physics of one engine: a PhysicsWorld and the components that feed it. It is an
 /// engine service, made on first use, and the engine's fixed-step system: every physics tick (after the
 /// behaviours' FixedUpdate) it takes changed transforms and fields into the world, steps the world,
-/// writes dynamic bodies back to their transforms and calls the trigger and collision callbacks.
+/// writes awake dynamic bodies back to their transforms and calls the trigger and collision callbacks.
+///
+/// Changes reach the world through a dirty list: the transforms of registered components are watched,
+/// and a transform that changes queues its object, so a sync touches only what moved. Every tick also
+/// looks at the bodies' settings and at the fields of colliders on bodies. A static collider is placed
+/// at its first tick (fields set right after it was made count) and synced again only when its
+/// transform changes, when it is re-enabled, or on Refresh (later field changes of static colliders
+/// wait for one of these). Queries sync the queued objects first.
 ///
 /// Callbacks go to the running behaviours of both colliders' objects, and of each side's body object
 /// when the collider sits on a child of it. Components register themselves when they are enabled and
@@ -39,9 +49,11 @@ public:
 
     /// One physics tick of `dt` seconds (called by the engine).
     void FixedStep(float dt) override;
-    /// Takes every transform and component field changed since the last tick into the world.
+    /// Takes the changed transforms, the bodies' settings and the fields of colliders on bodies into
+    /// the world.
     void SyncTransforms();
-    /// SyncTransforms, at most once per frame; queries call it so they see objects moved since the tick.
+    /// Takes the transforms changed since the last sync into the world; queries call it so they see
+    /// objects where their transforms are now.
     void SyncForQuery();
 
     /// Declares `other` inside or outside the trigger volume `trigger` without moving either, and calls
@@ -65,6 +77,26 @@ public:
     void Unregister(WheelCollider& wheel);
 
 private:
+    /// The watcher of one transform with registered components: queues it when it changes.
+    struct Link final : TransformWatcher {
+        PhysicsSystem* system = nullptr;
+        Transform* transform = nullptr;
+        Rigidbody* body = nullptr;
+        std::vector<Collider*> colliders;
+        bool queued = false;
+        void OnTransformChanged(Transform& changed) override;
+    };
+    Link& LinkOf(Transform& transform);
+    void DropLink(Link& link);
+    void Queue(Link& link);
+    void SetBody(Collider& collider, Rigidbody* body);
+    /// Syncs the queued objects: bodies first, then colliders, each in id order.
+    void SyncQueued(bool bodies);
+    /// Whether a collider's fields (or usability) differ from what the world was given.
+    [[nodiscard]] static bool FieldsChanged(const Collider& collider);
+    /// Syncs `colliders` in id order (once each).
+    void SyncColliders(std::vector<Collider*>& colliders);
+
     [[nodiscard]] Rigidbody* NearestBody(const Collider& collider);
     [[nodiscard]] ColliderDesc DescribeCollider(Collider& collider, Rigidbody* body);
     void SyncBody(Rigidbody& body);
@@ -85,10 +117,13 @@ private:
     Engine* engine_;
     std::map<BodyId, Rigidbody*> bodies_;
     std::map<ColliderId, Collider*> colliders_;
+    std::vector<Collider*> onBodies_;  // registered colliders that move with a body, by id
+    std::vector<Collider*> fresh_;     // static colliders registered since the last tick
     std::vector<Collider*> unplaced_;  // enabled colliders the world refused (bad shape)
     std::vector<WheelCollider*> wheels_;
-    bool rehome_ = false;  // bodies came or went: colliders may belong elsewhere
-    std::uint64_t syncedFrame_ = ~0ull;
+    std::unordered_map<Transform*, std::unique_ptr<Link>> links_;
+    std::vector<Link*> queued_;
+    const Rigidbody* writingBack_ = nullptr;  // the body whose pose WriteBack is writing
 };
 
 }  // namespace engine

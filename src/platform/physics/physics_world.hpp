@@ -22,6 +22,12 @@ namespace engine {
 /// trigger and contact pairs of the tick are compared with the previous tick's to make Enter, Stay and
 /// Exit events, sorted by collider ids.
 ///
+/// Sleeping: a dynamic body slower than 0.05 m/s and 0.05 rad/s for 2 s sleeps (Bullet's deactivation)
+/// and is neither integrated nor moved; its wheels are neither solved nor cast and keep their last
+/// contact. It wakes when touched by an awake body, pushed by a force (see AddForce), given a velocity
+/// above those speeds, moved, made kinematic or dynamic, when what it rests on goes, moves or changes, and when one of its wheels gets
+/// a motor torque or a new brake or steer value.
+///
 /// Errors (unknown ids, bad values) are reported with one log line and ignored; queries on an unknown id
 /// return neutral values.
 class PhysicsWorld {
@@ -63,7 +69,9 @@ public:
     /// Velocity of the body's material at a world point (m/s).
     [[nodiscard]] glm::vec3 GetPointVelocity(BodyId id, glm::vec3 worldPoint) const;
 
-    /// Forces act at the next tick (see ForceMode). Dynamic bodies only; they wake up.
+    /// Forces act at the next tick (see ForceMode). Dynamic bodies only. At that tick they wake the body
+    /// (and keep it awake) when they change its speed by more than half the sleeping threshold; a
+    /// sleeping body does not feel weaker ones.
     void AddForce(BodyId id, glm::vec3 force, ForceMode mode = ForceMode::Force);
     void AddForceAtPosition(BodyId id, glm::vec3 force, glm::vec3 worldPoint,
                             ForceMode mode = ForceMode::Force);

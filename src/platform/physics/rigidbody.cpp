@@ -16,10 +16,7 @@ GANGCITY_DESCRIBE(Rigidbody, Behaviour) {
 }
 
 PhysicsWorld* Rigidbody::World() const {
-    if (id_ == kNoId)
-        return nullptr;
-    PhysicsSystem* system = PhysicsSystem::Find();
-    return system ? &system->world() : nullptr;
+    return id_ != kNoId && system_ ? &system_->world() : nullptr;
 }
 
 void Rigidbody::SetMass(float kg) {

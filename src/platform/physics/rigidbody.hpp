@@ -91,6 +91,7 @@ private:
     [[nodiscard]] class PhysicsWorld* World() const;
 
     BodyId id_ = kNoId;
+    PhysicsSystem* system_ = nullptr;  // while registered
     Applied applied_{};
     std::uint64_t version_ = ~0ull;
     glm::vec3 pendingVelocity_{0.f};

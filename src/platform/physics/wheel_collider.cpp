@@ -15,29 +15,22 @@ GANGCITY_DESCRIBE(WheelCollider, Behaviour) {
     t.Op("rpm", &WheelCollider::rpm).Op("isGrounded", &WheelCollider::isGrounded);
 }
 
-namespace {
-
-const WheelModel* ModelOf(WheelId id) {
-    if (id == kNoId)
-        return nullptr;
-    PhysicsSystem* system = PhysicsSystem::Find();
-    return system ? system->world().Wheel(id) : nullptr;
+const WheelModel* WheelCollider::Model() const {
+    return id_ != kNoId && system_ ? system_->world().Wheel(id_) : nullptr;
 }
 
-}  // namespace
-
 float WheelCollider::rpm() const {
-    const WheelModel* m = ModelOf(id_);
+    const WheelModel* m = Model();
     return m ? m->rpm() : 0.f;
 }
 
 bool WheelCollider::isGrounded() const {
-    const WheelModel* m = ModelOf(id_);
+    const WheelModel* m = Model();
     return m && m->isGrounded();
 }
 
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
-    const WheelModel* m = ModelOf(id_);
+    const WheelModel* m = Model();
     WheelContact contact;
     if (!m || !m->GetGroundHit(contact))
         return false;
@@ -48,13 +41,12 @@ bool WheelCollider::GetGroundHit(WheelHit& hit) const {
     hit.force = contact.force;
     hit.forwardSlip = contact.forwardSlip;
     hit.sidewaysSlip = contact.sidewaysSlip;
-    PhysicsSystem* system = PhysicsSystem::Find();
-    hit.collider = system ? system->ColliderOf(contact.collider) : nullptr;
+    hit.collider = system_->ColliderOf(contact.collider);
     return true;
 }
 
 void WheelCollider::GetWorldPose(glm::vec3& position, glm::quat& rotation) const {
-    if (const WheelModel* m = ModelOf(id_)) {
+    if (const WheelModel* m = Model()) {
         m->GetWorldPose(position, rotation);
         return;
     }

@@ -13,6 +13,7 @@ namespace engine {
 class Collider;
 class Rigidbody;
 class PhysicsSystem;
+class WheelModel;
 
 /// The suspension's spring: stiffness (N/m), damper (N·s/m) and where along the travel it is relaxed
 /// (0 = fully extended, 1 = fully compressed).
@@ -66,8 +67,10 @@ class WheelCollider : public Behaviour {
 
 private:
     friend class PhysicsSystem;
+    [[nodiscard]] const WheelModel* Model() const;
     WheelId id_ = kNoId;
     Rigidbody* body_ = nullptr;
+    PhysicsSystem* system_ = nullptr;  // while on a body
     bool warned_ = false;
 };
 

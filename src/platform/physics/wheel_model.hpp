@@ -106,6 +106,10 @@ private:
     glm::vec3 worldPosition_{0.f};
     glm::quat worldRotation_{1.f, 0.f, 0.f, 0.f};
     bool warned_ = false;
+    // The inputs of the last solve: a sleeping body wakes when they change.
+    float solvedMotor_ = 0.f;
+    float solvedBrake_ = 0.f;
+    float solvedSteer_ = 0.f;
 };
 
 }  // namespace engine

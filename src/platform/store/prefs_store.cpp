@@ -6,15 +6,20 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -220,10 +225,10 @@ Outcome OpenReadWrite(const fs::path& file, Connection& out, Map& map, int& skip
     // Exclusive locking, set before the first read: a second process (another copy of the game) cannot
     // share the file and silently overwrite this one's values, and the WAL index lives in heap memory,
     // so no -shm file is needed.
-    // synchronous=FULL: in WAL mode NORMAL already survives a crash of the process, but a power cut or
-    // an OS crash could roll back the last commits, and "flushed" must mean kept. FULL adds one fsync
-    // of the WAL per flush, and flushes are rare (interval, pause, quit).
-    if (int rc = Exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=FULL"); rc != SQLITE_OK) {
+    // synchronous=NORMAL: in WAL mode a commit survives a crash of the process without an fsync; the
+    // store's background step syncs the log, so a power cut or an OS crash cannot roll back a flush
+    // older than about a second, and the frame never waits on the disk.
+    if (int rc = Exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=NORMAL"); rc != SQLITE_OK) {
         return FromSqlite(db, rc, "configuring");
     }
     bool empty = false;
@@ -422,6 +427,145 @@ bool IsPlainKey(std::string_view key) {
 
 }  // namespace
 
+// Makes the store's log durable off the main thread: each commit bumps `committed`; the thread waits a
+// moment to gather commits, syncs the log file and publishes how far it got in `durable`.
+class Durability {
+public:
+    Durability(fs::path log, fs::path folder, float delaySeconds, std::function<int(int)> sync)
+        : log_(std::move(log)),
+          folder_(std::move(folder)),
+          delay_(std::chrono::duration<double>(std::clamp(std::isfinite(delaySeconds) ? delaySeconds : 0.1f,
+                                                          0.0f, 1.0f))),
+          sync_(std::move(sync)) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Durability() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Durability(const Durability&) = delete;
+    Durability& operator=(const Durability&) = delete;
+
+    /// A commit reached the log. Wakes the thread only when it is idle: while it gathers or syncs it
+    /// takes the new commit along anyway, and a needless wake-up costs the frame a context switch.
+    void Committed() {
+        bool idle = false;
+        {
+            std::lock_guard lock(mutex_);
+            ++committed_;
+            idle = idle_;
+        }
+        if (idle)
+            wake_.notify_one();
+    }
+    /// Waits until every commit so far is durable; false after `timeout` or when syncing fails.
+    bool Wait(std::chrono::duration<double> timeout) {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t target = committed_;
+        if (durable_ >= target)
+            return true;
+        urgent_ = true;
+        failing_ = false;
+        wake_.notify_one();
+        done_.wait_for(lock, timeout, [&] { return durable_ >= target || failing_; });
+        return durable_ >= target;
+    }
+    [[nodiscard]] bool Durable() const {
+        std::lock_guard lock(mutex_);
+        return durable_ >= committed_;
+    }
+    /// What went wrong, once per run of failures (the main thread logs it: logging is main-thread only).
+    std::optional<std::string> TakeProblem() {
+        std::lock_guard lock(mutex_);
+        if (!problemNew_)
+            return std::nullopt;
+        problemNew_ = false;
+        return problem_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            idle_ = true;
+            wake_.wait(lock, [&] { return stop_ || committed_ > durable_; });
+            idle_ = false;
+            if (committed_ == durable_)
+                return;
+            // Gather the commits of the next moment into one sync, unless someone waits for it.
+            if (!urgent_ && !stop_)
+                wake_.wait_for(lock, delay_, [&] { return stop_ || urgent_; });
+            urgent_ = false;
+            const std::uint64_t target = committed_;
+            lock.unlock();
+            const bool synced = Sync();
+            lock.lock();
+            if (synced) {
+                durable_ = target;
+                failing_ = false;
+                problem_.clear();
+            } else {
+                failing_ = true;
+                if (problem_.empty()) {
+                    problem_ = attempt_;
+                    problemNew_ = true;
+                }
+            }
+            done_.notify_all();
+            if (!synced && !stop_)
+                wake_.wait_for(lock, std::chrono::seconds(1), [&] { return stop_ || urgent_; });
+            if (!synced && stop_)
+                return;
+        }
+    }
+    // Background thread only.
+    bool Sync() {
+        if (fd_ < 0) {
+            fd_ = ::open(log_.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd_ < 0) {
+                attempt_ = fmt::format("cannot open {}: {}", log_.string(), std::strerror(errno));
+                return false;
+            }
+            // The log's name in its folder must survive a power cut too.
+            if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+                ::fsync(dir);
+                ::close(dir);
+            }
+        }
+        const int rc = sync_ ? sync_(fd_) : ::fdatasync(fd_);
+        if (rc != 0) {
+            attempt_ = fmt::format("cannot sync {}: {}", log_.string(), std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+
+    const fs::path log_;
+    const fs::path folder_;
+    const std::chrono::duration<double> delay_;
+    const std::function<int(int)> sync_;
+    int fd_ = -1;          // the log, open on the background thread
+    std::string attempt_;  // background thread only: why the last sync failed
+    mutable std::mutex mutex_;
+    std::string problem_;  // the failure of the current run of failures
+    bool problemNew_ = false;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::uint64_t committed_ = 0;
+    std::uint64_t durable_ = 0;
+    bool idle_ = false;  // the thread waits for a commit
+    bool urgent_ = false;
+    bool failing_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 struct PrefsStore::Impl {
     PrefsStoreSettings settings;
     fs::path file;
@@ -431,8 +575,31 @@ struct PrefsStore::Impl {
     Connection connection;
     bool inMemoryByDesign = false;
     bool flushFailing = false;
+    // Declared after the connection: it stops (after a last sync) before the file closes.
+    std::unique_ptr<Durability> durability;
 
-    ~Impl() { Flush(); }
+    ~Impl() {
+        FlushDurable();
+        durability.reset();
+    }
+
+    bool FlushDurable() {
+        const bool flushed = Flush();
+        if (!flushed || !durability)
+            return flushed;
+        const bool durable = durability->Wait(std::chrono::seconds(2));
+        ReportDurability();
+        if (!durable)
+            Log::Error("store file {}: the flushed values are not durable yet", file.string());
+        return durable;
+    }
+    void ReportDurability() {
+        if (!durability)
+            return;
+        if (const auto problem = durability->TakeProblem())
+            Log::Error("store file {}: {}; flushed values survive a crash of the game but not a power cut",
+                       file.string(), *problem);
+    }
 
     void Open();
     void StartFreshAfter(const std::string& reason);
@@ -572,6 +739,7 @@ void PrefsStore::Impl::OpenReadOnly(const std::string& reason) {
 bool PrefsStore::Impl::Flush() {
     if (!connection.db)
         return inMemoryByDesign;
+    ReportDurability();
     if (dirty.empty())
         return true;
     sqlite3* db = connection.db.get();
@@ -618,6 +786,11 @@ bool PrefsStore::Impl::Flush() {
     }
     for (const Map::iterator it : dirty) it->second.dirty = false;
     dirty.clear();
+    if (!durability)
+        durability = std::make_unique<Durability>(WithSuffix(file, "-wal"),
+                                                  file.has_parent_path() ? file.parent_path() : fs::path("."),
+                                                  settings.durabilityDelaySeconds, settings.syncFile);
+    durability->Committed();
     if (flushFailing)
         Log::Info("store file {}: flushing works again", file.string());
     flushFailing = false;
@@ -692,6 +865,14 @@ void PrefsStore::SetString(std::string_view key, std::string_view value) {
 
 bool PrefsStore::Flush() {
     return impl_->Flush();
+}
+
+bool PrefsStore::FlushDurable() {
+    return impl_->FlushDurable();
+}
+
+bool PrefsStore::IsDurable() const {
+    return !impl_->durability || impl_->durability->Durable();
 }
 
 void PrefsStore::Tick(float realSeconds) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,22 +17,30 @@ struct PrefsStoreSettings {
     /// Seconds of real time that a written value may wait before Tick flushes it; 0 or less flushes on
     /// every Tick that finds unsaved data.
     float flushIntervalSeconds = 10.0f;
+    /// Seconds the background step gathers flushes before it makes them durable (at most 1 s is
+    /// used); a durable flush does not wait for it.
+    float durabilityDelaySeconds = 0.1f;
+    /// How the background step makes the log durable; fdatasync when empty. Tests watch it through this.
+    std::function<int(int fd)> syncFile;
 };
 
 /// The persistent key-value store of the player's progress: case-sensitive keys (any bytes) holding a
 /// 32-bit integer, a 32-bit float or a string (any bytes, NUL included).
 ///
 /// Reads and writes work on an in-memory copy loaded at open, so they never touch the disk. Flush
-/// writes every value changed since the last flush in one SQLite transaction; the engine calls Tick
-/// every frame (which flushes once a value has waited the flush interval) and Flush on pause and quit;
-/// the destructor flushes too. A crash loses at most the values written since the last flush and never
-/// damages what was flushed. A file that cannot be used is reported with one error line: a damaged,
+/// writes every value changed since the last flush in one SQLite transaction into the write-ahead log
+/// (WAL mode, synchronous=NORMAL): once it returns the values survive the process being killed, and a
+/// background thread makes the log durable against a power cut or an OS crash within a second (an
+/// fdatasync of the log), so a flush never waits on the disk. FlushDurable also waits for that step;
+/// the engine calls Tick every frame (which flushes once a value has waited the flush interval) and
+/// FlushDurable on pause, quit and scene change; the destructor does too. A crash loses at most the
+/// values written since the last flush and never damages what was flushed. A file that cannot be used is reported with one error line: a damaged,
 /// foreign or unreadable one is kept aside, byte for byte, as "<file>.corrupt-<n>" (never replacing an
 /// earlier one) and a fresh store starts in its place; one that is read-only is loaded but not written;
 /// one in use by another process is left alone; in these last cases, and when no file can be created,
 /// the store runs in memory only.
 ///
-/// Main thread only: nothing here locks. Nothing here throws.
+/// Main thread only (the background step touches only the log file's data). Nothing here throws.
 class PrefsStore {
 public:
     enum class Type { Int, Float, String };
@@ -76,11 +85,17 @@ public:
     void SetFloat(std::string_view key, float value);
     void SetString(std::string_view key, std::string_view value);
 
-    /// Writes every unsaved value to the file in one transaction, durable once this returns true.
-    /// Returns false when the store has no file (nothing is saved) or the write failed; failed values
-    /// stay unsaved and are retried by the next flush (one error line per run of failures). A store made
-    /// by InMemory() returns true.
+    /// Writes every unsaved value to the file in one transaction; once this returns true they survive
+    /// the process being killed, and they are durable against power loss within a second (see
+    /// IsDurable). Returns false when the store has no file (nothing is saved) or the write failed;
+    /// failed values stay unsaved and are retried by the next flush (one error line per run of
+    /// failures). A store made by InMemory() returns true.
     bool Flush();
+    /// Flush, then waits until everything flushed is durable (at most 2 s; false, with a log line, when
+    /// the log could not be synced). For pause, quit and scene change.
+    bool FlushDurable();
+    /// Whether every flush so far has been made durable by the background step (true with no file).
+    [[nodiscard]] bool IsDurable() const;
 
     /// Called by the engine every frame with the frame's real (unscaled) time in seconds: flushes once
     /// unsaved data has waited the flush interval.

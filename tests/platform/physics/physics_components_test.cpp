@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -286,7 +287,9 @@ TEST_F(Components, ChangedFieldsReachTheWorld) {
     sphere.radius = 1.f;
     engine.Advance(1.f);
     EXPECT_NEAR(ball.transform().position().y, 1.f, 0.05f);
+    // A static collider's fields are taken when it is refreshed (or moved).
     floor.GetComponent<BoxCollider>()->isTrigger = true;
+    floor.GetComponent<BoxCollider>()->Refresh();
     engine.Advance(1.f);
     EXPECT_LT(ball.transform().position().y, -1.f) << "the floor became a volume";
 
@@ -577,6 +580,91 @@ TEST_F(CarScene, WheelReportsItsGroundAndPose) {
     fr.GetWorldPose(p, r);
     const glm::vec3 rolling = r * glm::vec3(0.f, 0.f, 1.f);
     EXPECT_NEAR(glm::degrees(std::atan2(rolling.x, rolling.z)), 30.f, 0.5f);
+}
+
+// A parked car falls asleep: its wheels are neither solved nor cast but keep their last contact, and it
+// stays exactly where it is. A body driving into it wakes it and pushes it; asleep again, a wheel torque
+// wakes it.
+TEST_F(CarScene, AParkedCarFallsAsleepAndWakesWhenHit) {
+    Ground();
+    Build({0.f, 0.4f, 0.f});
+    engine.Advance(4.f);
+    ASSERT_TRUE(body->IsSleeping()) << "at rest for longer than the deactivation time";
+    WheelHit hit;
+    EXPECT_TRUE(control->wheels[0]->isGrounded());
+    ASSERT_TRUE(control->wheels[0]->GetGroundHit(hit)) << "a sleeping wheel keeps its last contact";
+    EXPECT_NEAR(hit.force, kMass * kG / 4.f, 0.05f * kMass * kG / 4.f);
+    const glm::vec3 parked = car->transform().position();
+    engine.Advance(1.f);
+    EXPECT_EQ(car->transform().position(), parked);
+
+    GameObject& ram = Box("Ram", {6.f, 0.6f, 0.f}, {1.f, 0.8f, 1.f});
+    Rigidbody& rb = Body(ram, 2000.f, false);
+    rb.SetVelocity({-8.f, 0.f, 0.f});
+    engine.Advance(0.6f);
+    EXPECT_FALSE(body->IsSleeping()) << "woken by the contact";
+    EXPECT_LT(car->transform().position().x, parked.x - 0.05f) << "and pushed";
+
+    ram.SetActive(false);
+    engine.Advance(5.f);
+    ASSERT_TRUE(body->IsSleeping()) << "at rest again";
+    control->torque = 300.f;
+    engine.Frames(3);
+    EXPECT_FALSE(body->IsSleeping()) << "woken by a wheel torque";
+    engine.Advance(1.f);
+    EXPECT_GT(Speed(), 1.f);
+}
+
+// Each way a body at rest is woken, on a box asleep on a floor.
+TEST_F(Components, ASleepingBodyWakesOnMoveForceKinematicChangeAndLostSupport) {
+    GameObject& floor = Box("Floor", {0.f, -0.5f, 0.f}, {40.f, 1.f, 40.f});
+    struct Case {
+        const char* what;
+        std::function<void(GameObject&, Rigidbody&)> wake;
+    };
+    const Case cases[] = {
+        {"a script move", [](GameObject& o, Rigidbody&) { o.transform().Translate({0.f, 0.5f, 0.f}); }},
+        {"a force", [](GameObject&, Rigidbody& rb) { rb.AddForce({0.f, 0.f, 5.f}, ForceMode::Impulse); }},
+        {"a kinematic change", [](GameObject&, Rigidbody& rb) { rb.isKinematic = true; }},
+        {"its support removed", [&floor](GameObject&, Rigidbody&) { floor.SetActive(false); }},
+    };
+    float x = -15.f;
+    for (const Case& c : cases) {
+        GameObject& crate = Box(c.what, {x, 0.5f, 0.f}, {1.f, 1.f, 1.f});
+        x += 10.f;
+        Rigidbody& rb = Body(crate, 10.f);
+        engine.Advance(3.f);
+        ASSERT_TRUE(rb.IsSleeping()) << c.what;
+        c.wake(crate, rb);
+        engine.Frames(2);
+        EXPECT_FALSE(rb.IsSleeping()) << c.what;
+        Destroy(crate);
+        engine.Frames(1);
+    }
+}
+
+// A static collider is placed once: moving it reaches the world at once (the next query sees it, no
+// tick needed); its fields written directly are taken when it is refreshed or moved.
+TEST_F(Components, StaticCollidersSyncWhenMovedOrRefreshed) {
+    GameObject& wall = Box("Wall", {0.f, 0.f, 10.f}, {4.f, 4.f, 1.f});
+    engine.Advance(0.1f);
+    RaycastHit hit;
+    const auto distance = [&] {
+        return Physics::Raycast({0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, hit, 50.f) ? hit.distance : -1.f;
+    };
+    EXPECT_NEAR(distance(), 9.5f, 1e-3f);
+    wall.transform().SetPosition({0.f, 0.f, 20.f});
+    EXPECT_NEAR(distance(), 19.5f, 1e-3f) << "seen by the next query";
+
+    auto& box = *wall.GetComponent<BoxCollider>();
+    box.size = {4.f, 4.f, 3.f};
+    engine.Frames(3);
+    EXPECT_NEAR(distance(), 19.5f, 1e-3f) << "a static collider's field waits";
+    box.Refresh();
+    EXPECT_NEAR(distance(), 18.5f, 1e-3f);
+    box.size = {4.f, 4.f, 5.f};
+    wall.transform().SetPosition({0.f, 0.f, 20.f});
+    EXPECT_NEAR(distance(), 17.5f, 1e-3f) << "taken with a move";
 }
 
 }  // namespace

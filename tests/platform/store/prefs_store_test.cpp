@@ -7,10 +7,13 @@
 #include <sys/resource.h>
 
 #include <bit>
+#include <filesystem>
 #include <chrono>
 #include <limits>
 #include <optional>
+#include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -183,7 +186,9 @@ TEST_F(PrefsStoreTest, AFlushIsOneTransaction) {
 }
 
 TEST_F(PrefsStoreTest, TickFlushesOnceUnsavedDataHasWaitedTheInterval) {
-    PrefsStore store = Open(PrefsStoreSettings{2.0f});
+    PrefsStoreSettings settings;
+    settings.flushIntervalSeconds = 2.0f;
+    PrefsStore store = Open(settings);
     const int start = CountWalCommits(file_);
 
     // Time without unsaved data does not count towards the interval.
@@ -334,6 +339,80 @@ TEST_F(PrefsStoreTest, AKillDuringAFlushKeepsTheFlushWholeOrAbsent) {
         "flush of %d values: %lld us; kills before it returned: %d of %d\n", 2 * kKeys,
         static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(flushTime).count()),
         partialKills, kRounds);
+}
+
+// A flush writes the log without waiting on the disk; the background step then syncs the log (the
+// whole of it, as it stood after the flush) with no further call, and a durable flush waits for that.
+TEST_F(PrefsStoreTest, TheBackgroundStepMakesEveryFlushDurable) {
+    struct Sync {
+        std::string file;
+        std::uintmax_t size;
+    };
+    struct Seen {
+        std::mutex mutex;
+        std::vector<Sync> syncs;
+        bool fail = false;
+    };
+    const auto seen = std::make_shared<Seen>();
+    PrefsStoreSettings settings;
+    settings.durabilityDelaySeconds = 0.05f;
+    settings.syncFile = [seen](int fd) {
+        std::error_code ec;
+        const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+        const std::uintmax_t size = std::filesystem::file_size(file, ec);
+        std::lock_guard lock(seen->mutex);
+        seen->syncs.push_back({file.filename().string(), size});
+        if (seen->fail) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fdatasync(fd);
+    };
+    const auto syncs = [&] {
+        std::lock_guard lock(seen->mutex);
+        return seen->syncs;
+    };
+    const std::filesystem::path log = file_.string() + "-wal";
+
+    PrefsStore store = Open(settings);
+    store.SetInt("coins", 5);
+    ASSERT_TRUE(store.Flush());
+    const std::uintmax_t logSize = std::filesystem::file_size(log);
+    const auto start = std::chrono::steady_clock::now();
+    while (!store.IsDurable() && std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(store.IsDurable()) << "not durable within a second";
+    ASSERT_FALSE(syncs().empty());
+    EXPECT_EQ(syncs().back().file, "prefs.db-wal");
+    EXPECT_GE(syncs().back().size, logSize);
+
+    // A durable flush does not return before its commit is synced.
+    store.SetString("LastLoginTime", "12/24/2026 1:05:09 PM");
+    const std::size_t before = syncs().size();
+    ASSERT_TRUE(store.FlushDurable());
+    EXPECT_TRUE(store.IsDurable());
+    ASSERT_GT(syncs().size(), before);
+    EXPECT_GE(syncs().back().size, std::filesystem::file_size(log));
+
+    // A log that cannot be synced: the flush itself still holds (the values survive a crash of the
+    // process), the durable flush says it failed, with one line.
+    {
+        std::lock_guard lock(seen->mutex);
+        seen->fail = true;
+    }
+    store.SetInt("coins", 6);
+    LogCapture capture;
+    EXPECT_TRUE(store.Flush());
+    EXPECT_FALSE(store.FlushDurable());
+    EXPECT_FALSE(store.IsDurable());
+    EXPECT_GE(capture.ErrorCount(), 1);
+    EXPECT_TRUE(capture.Contains("power cut")) << capture.Text();
+    {
+        std::lock_guard lock(seen->mutex);
+        seen->fail = false;
+    }
+    EXPECT_TRUE(store.FlushDurable()) << "works again once the log syncs";
+    EXPECT_TRUE(store.IsDurable());
 }
 
 // A second store (another copy of the game) must not share the file and overwrite this one's values.

@@ -12,13 +12,9 @@
 
 #include "platform/kit/character/world_probe.hpp"
 
-#if GANGCITY_KIT_CHARACTER_NAVIGATION
 #include "platform/navigation/nav_agent.hpp"
 #include "platform/navigation/navigation.hpp"
-#endif
-#if GANGCITY_KIT_CHARACTER_PHYSICS
 #include "platform/physics/rigidbody.hpp"
-#endif
 
 namespace engine {
 
@@ -75,50 +71,38 @@ constexpr float kGroundSearch = 1000.f;
 // Gap kept between a walking character and a wall, metres.
 constexpr float kWallSkin = 0.05f;
 
-#if GANGCITY_KIT_CHARACTER_NAVIGATION
 Navigation* LoadedNavigation() {
     if (!Engine::HasCurrent()) return nullptr;
     Navigation* navigation = Engine::Current().FindService<Navigation>();
     return navigation && navigation->HasMesh() ? navigation : nullptr;
 }
-#endif
 
 }  // namespace
 
 void ThirdPersonController::Awake() {
     animator_ = gameObject().GetComponentInChildren<Animator>(true);
-#if GANGCITY_KIT_CHARACTER_PHYSICS
     if (Rigidbody* body = gameObject().GetComponent<Rigidbody>()) {
         body_ = body;
         // The controller moves the character; the body only follows and blocks.
         body->SetUseGravity(false);
     }
-#endif
     grounded_ = GroundDistance() <= kGroundTolerance;
     deathHandled_ = IsDead();
 }
 
 void ThirdPersonController::SetBodyKinematic(bool kinematic) const {
-#if GANGCITY_KIT_CHARACTER_PHYSICS
-    if (auto* body = static_cast<Rigidbody*>(body_.get())) body->SetKinematic(kinematic);
-#else
-    (void)kinematic;
-#endif
+    if (Rigidbody* body = body_.get()) body->SetKinematic(kinematic);
 }
 
 void ThirdPersonController::HoldBody() const {
-#if GANGCITY_KIT_CHARACTER_PHYSICS
-    if (auto* body = static_cast<Rigidbody*>(body_.get()); body && !body->isKinematic) {
+    if (Rigidbody* body = body_.get(); body && !body->isKinematic) {
         body->SetVelocity(glm::vec3(0.f));
         body->SetAngularVelocity(glm::vec3(0.f));
     }
-#endif
 }
 
 bool ThirdPersonController::IsHanging() const {
-#if GANGCITY_KIT_CHARACTER_PHYSICS
-    if (const auto* body = static_cast<const Rigidbody*>(body_.get()); body && body->isKinematic) return true;
-#endif
+    if (const Rigidbody* body = body_.get(); body && body->isKinematic) return true;
     return isKinematic;
 }
 
@@ -232,21 +216,15 @@ NavAgent* ThirdPersonController::agent() const {
 }
 
 bool ThirdPersonController::AgentDriving() const {
-#if GANGCITY_KIT_CHARACTER_NAVIGATION
     const NavAgent* a = agent_.get();
     return a && a->enabled() && onMesh_;
-#else
-    return false;
-#endif
 }
 
 void ThirdPersonController::DisableAgent() {
-#if GANGCITY_KIT_CHARACTER_NAVIGATION
     if (NavAgent* a = agent_.get()) {
         a->ResetPath();
         a->SetEnabled(false);
     }
-#endif
     onMesh_ = false;
 }
 
@@ -255,7 +233,6 @@ bool ThirdPersonController::MoveTo(glm::vec3 point) {
     destination_ = point;
     hasDestination_ = true;
     rollLeft_ = 0.f;
-#if GANGCITY_KIT_CHARACTER_NAVIGATION
     if (LoadedNavigation()) {
         NavAgent* a = agent_.get();
         if (!a) {
@@ -277,7 +254,6 @@ bool ThirdPersonController::MoveTo(glm::vec3 point) {
         hasDestination_ = false;
         return false;
     }
-#endif
     DisableAgent();
     return true;
 }
@@ -289,9 +265,7 @@ void ThirdPersonController::StopMoving() {
 
 float ThirdPersonController::remainingDistance() const {
     if (!hasDestination_) return 0.f;
-#if GANGCITY_KIT_CHARACTER_NAVIGATION
     if (AgentDriving()) return agent_->remainingDistance();
-#endif
     return combat::FlatDistance(transform().position(), destination_);
 }
 
@@ -368,14 +342,12 @@ void ThirdPersonController::Step(float dt) {
     if (!controlEnabled) SetMoveInput(0.f, 0.f);
 
     if (AgentDriving()) {
-#if GANGCITY_KIT_CHARACTER_NAVIGATION
         agent_->speed = isRunning ? runSpeed : walkSpeed;
         agent_->stoppingDistance = stoppingDistance;
         // Stick input takes the character back from the walk to a point.
         if (controlEnabled && glm::length(InputDirection()) > 0.f && !IsDead()) StopMoving();
         const glm::vec3 v = agent_->velocity();
         speed_ = glm::length(glm::vec2(v.x, v.z));
-#endif
         if (AgentDriving()) {
             grounded_ = true;
             verticalVelocity_ = 0.f;

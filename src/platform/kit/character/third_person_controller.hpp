@@ -10,6 +10,7 @@ namespace engine {
 
 class Animator;
 class NavAgent;
+class Rigidbody;
 class ThirdPersonCamera;
 
 /// The character of the third-person template: walks and runs by a move input (the front end's joystick
@@ -169,7 +170,7 @@ private:
 
     Ref<Animator> animator_;
     Ref<NavAgent> agent_;
-    Ref<Behaviour> body_;
+    Ref<Rigidbody> body_;
     bool deathHandled_ = false;
     bool grounded_ = true;
     float verticalVelocity_ = 0.f;

@@ -5,15 +5,12 @@
 #include "platform/kit/character/combat.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
 
-#if GANGCITY_KIT_CHARACTER_PHYSICS
 #include "platform/physics/collider.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/physics/physics_system.hpp"
-#endif
 
 namespace engine::world_probe {
 
-#if GANGCITY_KIT_CHARACTER_PHYSICS
 
 bool Available() {
     return Engine::HasCurrent() && PhysicsSystem::Find() != nullptr;
@@ -77,28 +74,5 @@ std::optional<glm::vec3> SurfaceHit(glm::vec3 origin, glm::vec3 direction, float
     return std::nullopt;
 }
 
-#else
-
-bool Available() {
-    return false;
-}
-
-std::optional<float> GroundBelow(glm::vec3, float, const GameObject*, std::uint32_t) {
-    return std::nullopt;
-}
-
-ShotProbe ProbeShot(glm::vec3, glm::vec3, float, const GameObject*) {
-    return {};
-}
-
-std::optional<float> MoveBlock(glm::vec3, float, glm::vec3, float, const GameObject*) {
-    return std::nullopt;
-}
-
-std::optional<glm::vec3> SurfaceHit(glm::vec3, glm::vec3, float, const GameObject*) {
-    return std::nullopt;
-}
-
-#endif
 
 }  // namespace engine::world_probe

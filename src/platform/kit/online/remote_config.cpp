@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/engine.hpp"
@@ -161,6 +162,8 @@ RemoteConfig::~RemoteConfig() {
     *alive_ = false;
     if (worker_.valid())
         worker_.wait();
+    for (auto& request : abandoned_)
+        request.wait();
 }
 
 void RemoteConfig::SetSource(std::string source) {
@@ -244,7 +247,7 @@ void RemoteConfig::FetchAsync(double cacheExpirySeconds, std::function<void(bool
     }
 
     ++requests_;
-    const auto timeout = std::chrono::duration<double>(timeout_);
+    const auto timeout = std::chrono::duration<double>(timeout_ + kSocketGrace);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout - seconds);
     auto request = [schemeHost = src.schemeHost, target = src.target,
@@ -284,6 +287,10 @@ void RemoteConfig::FetchAsync(double cacheExpirySeconds, std::function<void(bool
         }
         return result;
     };
+    std::erase_if(abandoned_, [](const std::future<FetchResult>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    requestStarted_ = engine_.realtimeSinceStartup();
     try {
         worker_ = std::async(std::launch::async, std::move(request));
     } catch (const std::exception& e) {
@@ -302,6 +309,11 @@ void RemoteConfig::FetchAsync(double cacheExpirySeconds, std::function<void(bool
 // Runs at the start of each frame while a request is in flight.
 void RemoteConfig::PollWorker() {
     if (worker_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (engine_.realtimeSinceStartup() - requestStarted_ + kTimeEpsilon >= timeout_) {
+            abandoned_.push_back(std::move(worker_));
+            Complete({false, {}, fmt::format("no answer within {} s", timeout_)});
+            return;
+        }
         std::weak_ptr<bool> alive = alive_;
         engine_.Post([this, alive] {
             if (!alive.expired())

@@ -23,7 +23,8 @@ class Engine;
 /// The source is a setting: a local JSON file ("path/to/config.json" or "file:///abs/config.json") or an
 /// http or https address. Any other scheme is refused. The document is a JSON object whose members are
 /// the keys; booleans, numbers and strings are kept as their invariant text ("true", "1.6"). An http fetch
-/// runs on a worker thread with a timeout; every completion runs on the main thread at the start of a later
+/// runs on a worker thread; it fails once the timeout has passed on the engine's real time (the frames'
+/// unscaled time) without an answer. Every completion runs on the main thread at the start of a later
 /// frame, never inside the call that asked. A failed request or bad JSON is a failed fetch with one log
 /// line. Reach it as `Engine::Current().Service<RemoteConfig>()`.
 class RemoteConfig {
@@ -32,7 +33,8 @@ public:
 
     /// Binds to the current engine, whose frames deliver the completions.
     RemoteConfig();
-    /// Waits for a fetch in flight (at most the timeout); its completion is dropped.
+    /// Waits for the requests still in flight (each ends within its timeout and kSocketGrace seconds of
+    /// wall time); their completions are dropped.
     ~RemoteConfig();
     RemoteConfig(const RemoteConfig&) = delete;
     RemoteConfig& operator=(const RemoteConfig&) = delete;
@@ -40,7 +42,9 @@ public:
     /// Where fetches read from; takes effect from the next fetch. Empty: no source (fetches fail).
     void SetSource(std::string source);
     [[nodiscard]] const std::string& Source() const { return source_; }
-    /// Connection and read timeout of an http fetch, in seconds of wall time (default 10).
+    /// How long an http fetch waits for its answer, in seconds of the engine's real time (default 10).
+    /// The request's sockets give up kSocketGrace seconds of wall time after that, so a request whose
+    /// fetch has failed does not linger.
     void SetTimeout(double seconds);
 
     /// Replaces the defaults (text values in invariant form); `done` runs on a later frame.
@@ -66,6 +70,8 @@ public:
     [[nodiscard]] FetchStatus LastFetchStatus() const { return status_; }
     /// Fetches that went to the source (not served from the cache).
     [[nodiscard]] int RequestCount() const { return requests_; }
+
+    static constexpr double kSocketGrace = 5;
 
 private:
     struct FetchResult {
@@ -96,6 +102,9 @@ private:
     std::string describedSource_;
     std::vector<std::function<void(bool)>> waiting_;
     std::future<FetchResult> worker_;
+    double requestStarted_ = 0;  // engine real time
+    // Requests whose fetch timed out; kept until they end, since a future of std::async waits for its thread.
+    std::vector<std::future<FetchResult>> abandoned_;
 };
 
 }  // namespace engine

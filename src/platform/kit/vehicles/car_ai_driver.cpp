@@ -8,9 +8,7 @@
 #include "platform/kit/vehicles/car_controller.hpp"
 #include "platform/log.hpp"
 #include "platform/physics/rigidbody.hpp"
-#ifdef GANGCITY_HAS_NAVIGATION
 #include "platform/navigation/navigation.hpp"
-#endif
 
 namespace engine {
 
@@ -113,7 +111,6 @@ bool CarAIDriver::Goal(glm::vec3& goal) {
 
 void CarAIDriver::Plan(glm::vec3 from, glm::vec3 goal) {
     path_.clear();
-#ifdef GANGCITY_HAS_NAVIGATION
     if (useNavMesh) {
         if (const Navigation* nav = Engine::Current().FindService<Navigation>(); nav && nav->HasMesh()) {
             const NavPath p = nav->mesh().FindPath(from, goal, areaMask, 10.f);
@@ -121,7 +118,6 @@ void CarAIDriver::Plan(glm::vec3 from, glm::vec3 goal) {
                 path_.assign(p.corners.begin() + 1, p.corners.end());
         }
     }
-#endif
     if (path_.empty())
         path_.push_back(goal);
     plannedGoal_ = goal;

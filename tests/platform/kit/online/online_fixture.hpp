@@ -17,14 +17,14 @@ struct OnlineFixture {
         engine.LoadSceneImmediate("Empty");
     }
 
-    /// Runs frames until `done` holds, for at most `wallSeconds` of wall time (for answers that come from
-    /// a worker thread); returns whether it held.
-    bool FramesUntil(const std::function<bool()>& done, double wallSeconds = 10) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
+    /// Runs frames in which no time passes until `done` holds, letting a worker thread answer in between,
+    /// so no timeout of the engine's clock can run out however slowly the machine goes; gives up (false)
+    /// after `polls` frames, which only a request that never ends reaches.
+    bool FramesUntil(const std::function<bool()>& done, int polls = 100000) {
+        for (int i = 0; !done(); ++i) {
+            if (i == polls)
                 return false;
-            engine.Frames(1);
+            engine.Step(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;

@@ -2,6 +2,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -24,8 +26,10 @@ public:
     LoopbackServer() {
         server_.Get("/config.json", [this](const httplib::Request&, httplib::Response& res) {
             ++hits;
-            if (delay.count() > 0)
-                std::this_thread::sleep_for(delay);
+            {
+                std::unique_lock lock(mutex_);
+                released_.wait(lock, [this] { return !holding_; });
+            }
             res.status = status;
             res.set_content(body, "application/json");
         });
@@ -34,6 +38,7 @@ public:
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~LoopbackServer() {
+        Release();
         server_.stop();
         thread_.join();
     }
@@ -41,12 +46,27 @@ public:
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
+    /// Requests wait unanswered from now until Release.
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        holding_ = true;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            holding_ = false;
+        }
+        released_.notify_all();
+    }
+
     std::string body;
     int status = 200;
-    std::chrono::milliseconds delay{0};
     std::atomic<int> hits{0};
 
 private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool holding_ = false;
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
@@ -161,7 +181,7 @@ TEST_F(RemoteConfigTest, AnHttpSourceIsFetchedFromALoopbackServer) {
     EXPECT_EQ(server.hits.load(), 1);
 }
 
-TEST_F(RemoteConfigTest, AnHttpErrorStatusOrATimeoutIsAFailedFetch) {
+TEST_F(RemoteConfigTest, AnHttpErrorStatusIsAFailedFetch) {
     LoopbackServer server;
     server.body = R"({"a": 1})";
     server.status = 404;
@@ -171,15 +191,32 @@ TEST_F(RemoteConfigTest, AnHttpErrorStatusOrATimeoutIsAFailedFetch) {
         EXPECT_EQ(FetchAndActivate(), false);
         EXPECT_TRUE(log.Contains("404")) << log.Text();
     }
-    server.status = 200;
-    server.delay = std::chrono::milliseconds(600);
-    config.SetTimeout(0.2);
-    {
-        LogCapture log;
-        EXPECT_EQ(FetchAndActivate(), false);
-        EXPECT_EQ(log.ErrorCount(), 1);
-    }
     EXPECT_FALSE(config.HasValue("a"));
+}
+
+TEST_F(RemoteConfigTest, AFetchWithoutAnAnswerFailsWhenItsTimeoutHasPassedOnTheEnginesRealTime) {
+    LoopbackServer server;
+    server.body = R"({"a": 1})";
+    server.Hold();
+    config.SetSource(server.Url());
+    config.SetTimeout(0.2);
+    std::optional<bool> fetched;
+    LogCapture log;
+    config.FetchAsync(0, [&](bool ok) { fetched = ok; });
+    // However long the frames take on the wall clock, 0.2 s of the engine's time is 12 frames of 1/60 s.
+    engine.Frames(11);
+    EXPECT_FALSE(fetched.has_value());
+    EXPECT_EQ(config.LastFetchStatus(), FetchStatus::Pending);
+    engine.Frames(2);
+    EXPECT_EQ(fetched, false);
+    EXPECT_EQ(log.ErrorCount(), 1);
+    EXPECT_TRUE(log.Contains("no answer within 0.2 s")) << log.Text();
+    server.Release();
+
+    // The next fetch asks again and gets its answer.
+    EXPECT_EQ(FetchAndActivate(), true);
+    EXPECT_DOUBLE_EQ(config.GetDouble("a"), 1);
+    EXPECT_EQ(config.RequestCount(), 2);
 }
 
 TEST_F(RemoteConfigTest, TheQueryOfAnAddressNeverReachesTheLog) {

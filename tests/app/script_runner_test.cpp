@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/script_runner.hpp"
+#include "platform/engine.hpp"
+
+namespace game::app {
+namespace {
+
+std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string> words;
+    std::string error;
+    EXPECT_TRUE(SplitWords(std::string(text), words, error)) << error;
+    return words;
+}
+
+/// The commands of the table in docs/scenario.md: every `code` span of the first column (`\|` read as
+/// `|`), one per usage.
+std::vector<std::string> DocumentedUsages() {
+    std::ifstream in(std::string(GANGCITY_DOCS_DIR) + "/scenario.md");
+    EXPECT_TRUE(in) << "docs/scenario.md cannot be read";
+    std::vector<std::string> usages;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| `", 0) != 0) continue;
+        // The first cell ends at the first '|' that is not written as "\|".
+        std::size_t end = 1;
+        while ((end = line.find('|', end)) != std::string::npos && line[end - 1] == '\\') ++end;
+        std::string cell;
+        for (std::size_t i = 1; i < end && i < line.size(); ++i)
+            if (!(line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|')) cell.push_back(line[i]);
+        for (std::size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+            const std::size_t close = cell.find('`', open + 1);
+            if (close == std::string::npos) break;
+            usages.emplace_back(cell.begin() + static_cast<std::ptrdiff_t>(open) + 1,
+                                cell.begin() + static_cast<std::ptrdiff_t>(close));
+            open = close;
+        }
+    }
+    return usages;
+}
+
+TEST(ScriptCommands, TheTableAndTheDocumentNameTheSameCommands) {
+    std::set<std::string> program, documented;
+    for (const ScriptCommand& c : ScriptCommands()) EXPECT_TRUE(program.emplace(c.usage).second) << c.usage;
+    for (const std::string& u : DocumentedUsages()) EXPECT_TRUE(documented.insert(u).second) << u;
+    ASSERT_FALSE(documented.empty());
+    for (const std::string& u : documented) EXPECT_TRUE(program.count(u)) << "documented but not in the program: " << u;
+    for (const std::string& u : program) EXPECT_TRUE(documented.count(u)) << "in the program but not documented: " << u;
+}
+
+TEST(ScriptCommands, EachRowsWordAndArityAgreeWithItsUsageAndALineOfItsUsageReachesIt) {
+    for (const ScriptCommand& c : ScriptCommands()) {
+        SCOPED_TRACE(c.usage);
+        const auto word = Words(c.word);
+        auto usage = Words(c.usage);
+        ASSERT_GE(usage.size(), word.size());
+        EXPECT_TRUE(std::equal(word.begin(), word.end(), usage.begin())) << "the usage starts with the word";
+        const bool variadic = usage.back().front() == '[';
+        EXPECT_EQ(c.variadic, variadic);
+        EXPECT_EQ(usage.size() - word.size() - (variadic ? 1 : 0), c.arity);
+        // A line made of the usage (each choice by its first word) selects this row.
+        std::vector<std::string> line;
+        for (const std::string& u : usage)
+            if (u.front() != '[') line.push_back(u.substr(0, u.find('|')));
+        EXPECT_EQ(FindScriptCommand(line), &c);
+    }
+}
+
+/// The output of a script run on a fresh engine, and its exit status.
+struct Result {
+    std::string out;
+    int status;
+};
+
+Result RunScript(const std::string& text) {
+    std::ostringstream out;
+    ScriptRunner runner({}, out);
+    const int status = runner.Run(text);
+    return {out.str(), status};
+}
+
+TEST(ScriptRunner, BadLinesStopTheRunWithAnErrorThatSaysWhy) {
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"jump 3", "unknown word 'jump'"},
+        {"frames", "usage: frames N"},
+        {"frames 1 2", "usage: frames N"},
+        {"frames two", "bad frame count 'two'"},
+        {"expect event", "usage: expect event NAME"},
+        {"expect eventcount X", "usage: expect eventcount NAME N"},
+        {"expect colour X", "unknown word 'expect colour'; usage: expect active OBJECT true|false · "},
+        {"expect active Nobody maybe", "expected true or false, got 'maybe'"},
+        {"trigger inside A B", "expected enter or exit, got 'inside'"},
+        {"store set bool K true", "expected int, float or string, got 'bool'"},
+        {"ads appopen fill", "unknown word 'ads appopen'"},
+        {"ads banner empty", "expected fill or nofill, got 'empty'"},
+        {"clock set 2024-01-05T03:04:05Z", "bad date-time"},
+        {"tap Nobody", "no object named 'Nobody'"},
+        {"call Nobody", "usage: call OBJECT OPERATION [ARG…]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Result r = RunScript(std::string("# a comment\n") + c.line + "\nframes 1\n");
+        const std::string error = std::string("ERROR 2: ") + c.error;
+        EXPECT_NE(r.out.find(error), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("0 passed, 0 failed"), std::string::npos) << r.out;
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
+TEST(ScriptRunner, ChecksPrintOkOrFailAndTheRunGoesOn) {
+    const Result r = RunScript(
+        "store set int Coins 5\n"
+        "store set string Name \"a b\"\n"
+        "expect store Coins 5\n"
+        "expect store Coins 6\n"
+        "expect store Name \"a b\"\n"
+        "expect nokey Other\n"
+        "expect timescale 1\n"
+        "expect noevent Anything\n"
+        "expect eventcount Anything 0\n");
+    EXPECT_EQ(r.out,
+              "ok 3\n"
+              "FAIL 4: store Coins 6, got 5\n"
+              "ok 5\n"
+              "ok 6\n"
+              "ok 7\n"
+              "ok 8\n"
+              "ok 9\n"
+              "6 passed, 1 failed\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(ScriptRunner, AdvanceRunsFramesUntilTheTimeHasPassed) {
+    struct Case {
+        const char* seconds;
+        std::uint64_t frames;
+    };
+    // A part of a frame left over takes one more frame; whole frames are not rounded up by the
+    // inexact sum of 1/60 s.
+    const Case cases[] = {{"0", 0}, {"0.005", 1}, {"0.1", 6}, {"1", 60}, {"1.005", 61}, {"139.9", 8394}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        std::ostringstream out;
+        ScriptRunner runner({}, out);
+        EXPECT_EQ(runner.Run(std::string("advance ") + c.seconds + "\n"), 0) << out.str();
+        EXPECT_EQ(runner.engine()->frameCount(), c.frames);
+    }
+}
+
+}  // namespace
+}  // namespace game::app

@@ -129,7 +129,7 @@ private:
     std::size_t current_ = 0;
     bool running_ = false;
     double activitySince_ = 0;
-    int round_ = 0;
+    std::vector<bool> played_;
 };
 
 void Session::WatchSituation() {
@@ -150,6 +150,7 @@ void Session::WatchSituation() {
         const bool dead = health->IsDead();
         if (dead && !dead_) {
             ++deaths_;
+            Tally("deaths");
             Note("player dies");
             if (running_) EndActivity("cut short by the death");
         } else if (!dead && dead_) {
@@ -178,7 +179,6 @@ void Session::EndActivity(const char* how) {
     Note(fmt::format("player {}: {}", activity.name(), how));
     running_ = false;
     current_ = (current_ + 1) % activities_.size();
-    if (current_ == 0) ++round_;
 }
 
 void Session::PlayInTheCity() {
@@ -198,11 +198,12 @@ void Session::PlayInTheCity() {
         current_ = 0;
     }
     if (!running_) {
-        // The next activity that can start; one that does not repeat is played on the first round only.
+        // The next activity that can start; one that does not repeat is played once only.
         for (std::size_t tried = 0; tried < activities_.size(); ++tried) {
             Activity& next = *activities_[current_];
-            if ((round_ == 0 || next.Repeats()) && next.Ready(*this)) {
+            if ((!played_[current_] || next.Repeats()) && next.Ready(*this)) {
                 running_ = true;
+                played_[current_] = true;
                 activitySince_ = engine_->time();
                 Note(fmt::format("player sets out: {}", next.name()));
                 if (playsOnAfterRevival_) Tally("activities after a revival");
@@ -210,7 +211,6 @@ void Session::PlayInTheCity() {
                 return;
             }
             current_ = (current_ + 1) % activities_.size();
-            if (current_ == 0) ++round_;
         }
         return;
     }
@@ -358,6 +358,7 @@ int Session::Run() {
         Note("event " + e.name);
     });
     activities_ = CityActivities();
+    played_.assign(activities_.size(), false);
     engine_->AddSceneLoadedListener([this](const std::string& name) {
         scenesLoaded_.push_back(name);
         panelState_.clear();

@@ -10,9 +10,11 @@ namespace {
 
 // Places of the city the activities head for.
 constexpr glm::vec3 kGunStands{170.f, 0.f, 80.f};
-constexpr glm::vec3 kBoatDock{362.f, 0.f, 300.f};
-constexpr glm::vec3 kArmyDepot{-470.f, 0.f, -455.f};
-constexpr glm::vec3 kRiverBank{-490.f, 0.f, -205.f};
+constexpr glm::vec3 kIsland{490.f, 0.f, 300.f};
+constexpr glm::vec3 kArmyDepot{-470.f, 0.f, -470.f};
+// From the tank's yard round the barracks, up the avenue and over the bank into the river.
+const std::vector<glm::vec3> kTankToTheRiver{
+    {-455.f, 0.f, -480.f}, {-455.f, 0.f, -424.f}, {-420.f, 0.f, -415.f}, {-420.f, 0.f, -250.f}, {-420.f, 0.f, -205.f}};
 
 }  // namespace
 
@@ -22,14 +24,23 @@ ActivityList CityActivities() {
     list.push_back(PlayStoryMissionActivity());
     list.push_back(DriveTheCarToActivity("drives his car to the gun stands", kGunStands));
     list.push_back(FetchGunsActivity());
-    list.push_back(WreckACarActivity());
-    list.push_back(FightThePoliceActivity());
-    list.push_back(FallToThePoliceActivity());
-    list.push_back(FlyTheHelicopterActivity("flies the helicopter to the boat dock", kBoatDock));
-    list.push_back(BoatTripActivity());
+    // A crime, the police, four stars and a death; again if the police lose him before that.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        list.push_back(WreckACarActivity(1));
+        list.push_back(FightThePoliceActivity(1));
+        list.push_back(FallToThePoliceActivity(1));
+    }
     list.push_back(FlyTheHelicopterActivity("flies the helicopter to the army depot", kArmyDepot));
-    list.push_back(DriveTheTankIntoTheRiverActivity(kRiverBank));
+    list.push_back(DriveTheTankIntoTheRiverActivity(kTankToTheRiver));
+    list.push_back(FlyTheHelicopterActivity("flies the helicopter to the island", kIsland));
+    list.push_back(BoatTripActivity());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        list.push_back(WreckACarActivity(2));
+        list.push_back(FightThePoliceActivity(2));
+        list.push_back(FallToThePoliceActivity(2));
+    }
     list.push_back(DriveTheCarActivity());
+    list.push_back(WalkAboutActivity());
     return list;
 }
 

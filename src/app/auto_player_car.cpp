@@ -28,7 +28,11 @@ public:
                moves::Shown(player, "EnterCarBtn");
     }
 
-    void Begin(AutoPlayer&) override { phase_ = Phase::Walk; }
+    void Begin(AutoPlayer&) override {
+        phase_ = Phase::Walk;
+        tapped_ = false;
+        lastReport_ = 0;
+    }
 
     Step Tick(AutoPlayer& player, double elapsed) override {
         GameManager* gm = moves::Controller();
@@ -56,11 +60,18 @@ public:
                     since_ = elapsed;
                     return Step::Going;
                 }
-                if (elapsed - since_ > 0.3 && elapsed - since_ < 0.4) player.Tap("EnterCarBtn", "stands by his car");
+                if (!tapped_ && elapsed - since_ > 0.3) tapped_ = player.Tap("EnterCarBtn", "stands by his car");
                 return elapsed - since_ > 8 ? Step::GiveUp : Step::Going;
             case Phase::Drive:
                 if (!gm->InCar) return Step::GiveUp;
-                if (moves::DriveRoute(player, route_, 60.f, 8.f) || elapsed - since_ > 75) {
+                if (elapsed - lastReport_ >= 10) {
+                    lastReport_ = elapsed;
+                    const glm::vec3 at = moves::PlayerPosition();
+                    const engine::CarController* driven = moves::DrivenCar();
+                    player.Note(fmt::format("player drives at ({:.0f}, {:.0f}), {:.0f} km/h, {} turns to go", at.x,
+                                            at.z, driven ? driven->speed() : 0.f, route_.size()));
+                }
+                if (moves::DriveRoute(player, route_, 60.f, goal_ ? 25.f : 8.f) || elapsed - since_ > 75) {
                     player.Tally("drove a car");
                     phase_ = Phase::Stop;
                 }
@@ -82,16 +93,43 @@ public:
     }
 
     double Limit() const override { return 110; }
+    // An errand to a place is run once; driving about town goes on.
+    bool Repeats() const override { return !goal_; }
 
 private:
     enum class Phase { Walk, GetIn, Drive, Stop };
     Phase phase_ = Phase::Walk;
     double since_ = 0;
+    double lastReport_ = 0;
+    bool tapped_ = false;
     std::vector<glm::vec3> route_;
     std::optional<glm::vec3> goal_;
 };
 
+/// Walks to a place a little way off: what the player does when nothing else is at hand.
+class WalkAbout : public Activity {
+public:
+    WalkAbout() : Activity("walks about") {}
+
+    // Not while the scene is still settling (the other activities wait for their buttons then).
+    bool Ready(AutoPlayer& player) override { return moves::OnFoot() && player.PlayTime() > 60; }
+    void Begin(AutoPlayer& player) override {
+        goal_ = moves::PlayerPosition() +
+                glm::vec3(player.random().Range(-40.f, 40.f), 0.f, player.random().Range(-40.f, 40.f));
+    }
+    Step Tick(AutoPlayer& player, double) override {
+        return moves::WalkTo(player, goal_, 2.f) ? Step::Done : Step::Going;
+    }
+    void End(AutoPlayer&) override { moves::StandStill(); }
+    double Limit() const override { return 20; }
+
+private:
+    glm::vec3 goal_{0.f};
+};
+
 }  // namespace
+
+std::unique_ptr<Activity> WalkAboutActivity() { return std::make_unique<WalkAbout>(); }
 
 std::unique_ptr<Activity> DriveTheCarActivity() {
     return std::make_unique<DriveTheCar>("drives his car about town", std::nullopt);

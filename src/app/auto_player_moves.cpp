@@ -126,13 +126,56 @@ bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, fl
     if (!car || route.empty()) return route.empty();
     const engine::Transform& body = car->transform();
     const glm::vec3 here = body.position();
-    while (route.size() > 1 && Flat(here, route.front()) <= kCornerReach) route.erase(route.begin());
+    // A corner is passed once it is close, or close and behind (a car cannot turn on the spot).
+    while (route.size() > 1 && (Flat(here, route.front()) <= kCornerReach ||
+                                (Flat(here, route.front()) < 20.f &&
+                                 std::abs(TurnTowards(here, body.forward(), route.front())) > 100.f) ||
+                                (Flat(here, route.front()) < 12.f &&
+                                 std::abs(TurnTowards(here, body.forward(), route.front())) > 60.f)))
+        route.erase(route.begin());
     if (Flat(here, route.back()) <= within) {
         ReleaseCarControls(player);
         return true;
     }
     const float turn = TurnTowards(here, body.forward(), route.front());
     const float speed = car->speed();
+    // Stuck against something: back off for two seconds, steering the other way.
+    static double slowSince = -1, reverseUntil = -1;
+    const double now = engine::Time::time();
+    if (now < reverseUntil) {
+        Hold(player, "Vehicles_Canves/Throttle", false);
+        Hold(player, "Vehicles_Canves/Brake", true);
+        Hold(player, "Vehicles_Canves/SteerLeft", turn > 0.f);
+        Hold(player, "Vehicles_Canves/SteerRight", turn < 0.f);
+        return false;
+    }
+    // No nearer to the next corner for eight seconds (blocked, or circling it): a fresh route from here,
+    // without the corner he could not reach.
+    static glm::vec3 corner{0.f};
+    static float closest = 0.f;
+    static double closestAt = 0;
+    const float toCorner = Flat(here, route.front());
+    if (Flat(corner, route.front()) > 0.1f || toCorner < closest - 2.f || now < closestAt) {
+        corner = route.front();
+        closest = toCorner;
+        closestAt = now;
+    } else if (now - closestAt > 8.0) {
+        const glm::vec3 goal = route.back();
+        route = RoadRoute(here, goal);
+        if (route.size() > 1) route.erase(route.begin());
+        corner = route.front();
+        closest = Flat(here, corner);
+        closestAt = now;
+        reverseUntil = now + 1.5;
+    }
+    if (speed > 4.f) {
+        slowSince = -1;
+    } else if (slowSince < 0 || now - slowSince > 10.0) {
+        slowSince = now;
+    } else if (now - slowSince > 3.0) {
+        slowSince = -1;
+        reverseUntil = now + 2.0;
+    }
     // Slower into sharp turns; a turn of more than 100° is taken in reverse for a moment.
     const float wanted = std::abs(turn) > 45.f ? std::min(kmh, 25.f) : kmh;
     Hold(player, "Vehicles_Canves/Throttle", speed < wanted);

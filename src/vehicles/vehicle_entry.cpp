@@ -20,6 +20,7 @@ namespace game {
 GANGCITY_DESCRIBE(VehicleEntryButton, engine::Behaviour) {
     t.Field("tanks", &VehicleEntryButton::tanks)
         .Field("reach", &VehicleEntryButton::reach)
+        .Field("boatReach", &VehicleEntryButton::boatReach)
         .Op("EnterNearest", &VehicleEntryButton::EnterNearest);
 }
 
@@ -66,23 +67,23 @@ engine::GameObject* VehicleEntryButton::InReach() const {
     const glm::vec3 at = gm->Character->transform().position();
     engine::Engine& engine = engine::Engine::Current();
     engine::GameObject* nearest = nullptr;
-    float best = reach;
-    auto consider = [&](engine::Behaviour& handler) {
+    float best = std::max(reach, boatReach);
+    auto consider = [&](engine::Behaviour& handler, float within) {
         if (!Usable(handler)) return;
         const float d = DistanceToBody(handler.gameObject(), at);
-        if (d <= best) {
+        if (d <= within && d <= best) {
             best = d;
             nearest = &handler.gameObject();
         }
     };
     if (tanks) {
-        for (TankManager* tank : engine.FindObjectsOfType<TankManager>()) consider(*tank);
+        for (TankManager* tank : engine.FindObjectsOfType<TankManager>()) consider(*tank, reach);
         return nearest;
     }
     for (VechicleManager* car : engine.FindObjectsOfType<VechicleManager>())
-        if (!car->HealthController || !car->HealthController->IsDead()) consider(*car);
-    for (HeliManager* heli : engine.FindObjectsOfType<HeliManager>()) consider(*heli);
-    for (BoatManager* boat : engine.FindObjectsOfType<BoatManager>()) consider(*boat);
+        if (!car->HealthController || !car->HealthController->IsDead()) consider(*car, reach);
+    for (HeliManager* heli : engine.FindObjectsOfType<HeliManager>()) consider(*heli, reach);
+    for (BoatManager* boat : engine.FindObjectsOfType<BoatManager>()) consider(*boat, boatReach);
     return nearest;
 }
 

@@ -15,8 +15,10 @@ class VehicleEntryButton : public engine::Behaviour {
     GANGCITY_TYPE(VehicleEntryButton)
     /// Serves the tank (true) or every other vehicle (false).
     bool tanks = false;
-    /// Metres between the character and the vehicle's body within which it can get in.
+    /// Metres between the character and the vehicle's body within which it can get in; a boat is boarded
+    /// from the pier, across the water between them.
     float reach = 3.f;
+    float boatReach = 10.f;
 
     void Awake() override;
     void Update() override;

@@ -1,6 +1,7 @@
 #include "app/auto_player_activity.hpp"
 #include "app/auto_player_car.hpp"
 #include "app/auto_player_missions.hpp"
+#include "app/auto_player_pickups.hpp"
 #include "app/auto_player_vehicles.hpp"
 #include "app/auto_player_weapons.hpp"
 
@@ -39,6 +40,10 @@ ActivityList CityActivities() {
         list.push_back(FightThePoliceActivity(2));
         list.push_back(FallToThePoliceActivity(2));
     }
+    list.push_back(GoldBarActivity());
+    list.push_back(RideTheMotorbikeActivity());
+    list.push_back(PickupsAndSpeedCameraActivity());
+    list.push_back(RampChallengeActivity());
     list.push_back(DriveTheCarActivity());
     list.push_back(WalkAboutActivity());
     return list;

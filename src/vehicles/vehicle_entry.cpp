@@ -12,6 +12,7 @@
 #include "platform/ui.hpp"
 #include "vehicles/boat_manager.hpp"
 #include "vehicles/heli_manager.hpp"
+#include "vehicles/motor_bike_handler.hpp"
 #include "vehicles/tank_manager.hpp"
 #include "vehicles/vechicle_manager.hpp"
 
@@ -82,6 +83,8 @@ engine::GameObject* VehicleEntryButton::InReach() const {
     }
     for (VechicleManager* car : engine.FindObjectsOfType<VechicleManager>())
         if (!car->HealthController || !car->HealthController->IsDead()) consider(*car, reach);
+    for (MotorBikeHandler* bike : engine.FindObjectsOfType<MotorBikeHandler>())
+        if (!bike->HealthController || !bike->HealthController->IsDead()) consider(*bike, reach);
     for (HeliManager* heli : engine.FindObjectsOfType<HeliManager>()) consider(*heli, reach);
     for (BoatManager* boat : engine.FindObjectsOfType<BoatManager>()) consider(*boat, boatReach);
     return nearest;
@@ -96,6 +99,8 @@ void VehicleEntryButton::EnterNearest() {
     }
     if (auto* car = vehicle->GetComponent<VechicleManager>())
         car->EnterCar();
+    else if (auto* bike = vehicle->GetComponent<MotorBikeHandler>())
+        bike->EnterBike();
     else if (auto* heli = vehicle->GetComponent<HeliManager>())
         heli->OnEnter();
     else if (auto* boat = vehicle->GetComponent<BoatManager>())

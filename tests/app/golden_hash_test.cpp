@@ -17,10 +17,12 @@ namespace {
 // `gangcity run --seconds 300 --seed 7`); a refactor never changes it.
 constexpr const char* kGoldenHash = "464e402865134e3c";
 
+/// The output's lines, without the one that tells the machine's time taken (it differs run to run).
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("  wall time ", 0) != 0) lines.push_back(line);
     return lines;
 }
 

@@ -3,16 +3,15 @@
 #include <fmt/format.h>
 
 #include <limits>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/auto_player_moves.hpp"
 #include "core/game_manager.hpp"
-#include "economy/datasaver.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/vehicles/bike_control.hpp"
 #include "platform/kit/vehicles/car_controller.hpp"
+#include "vehicles/vehicle_entry.hpp"
 
 namespace game::app {
 
@@ -84,7 +83,7 @@ public:
     bool Ready(AutoPlayer& player) override {
         engine::GameObject* bike = moves::Find(player, kBike);
         return bike && bike->activeInHierarchy() && moves::OnFoot() &&
-               moves::Flat(moves::PlayerPosition(), bike->transform().position()) < 250.f;
+               moves::Flat(moves::PlayerPosition(), bike->transform().position()) < 400.f;
     }
     void Begin(AutoPlayer&) override {
         phase_ = Phase::Walk;
@@ -96,29 +95,58 @@ public:
         engine::GameObject* bike = moves::Find(player, kBike);
         if (!gm || !bike) return Step::GiveUp;
         switch (phase_) {
-            case Phase::Walk:
-                if (moves::WalkTo(player, bike->transform().position(), 1.5f) || elapsed > 60) {
+            case Phase::Walk: {
+                // The entry button takes the nearest vehicle: he comes up on the side away from his car.
+                glm::vec3 approach = bike->transform().position();
+                if (gm->PlayerCar && moves::Flat(approach, gm->PlayerCar->transform().position()) < 10.f) {
+                    glm::vec3 away = approach - gm->PlayerCar->transform().position();
+                    away.y = 0.f;
+                    if (glm::length(away) > 0.1f) approach += glm::normalize(away) * 1.2f;
+                }
+                if (moves::WalkTo(player, approach, 0.5f) || elapsed > 60) {
                     moves::StandStill();
                     phase_ = Phase::GetOn;
                     since_ = elapsed;
                 }
                 return Step::Going;
+            }
             case Phase::GetOn:
                 if (gm->InBike) {
                     phase_ = Phase::Ride;
                     since_ = elapsed;
+                    home_ = moves::PlayerPosition();
                     const std::vector<std::string> cash = Numbered("Pickups/Cash", 1, 24);
                     engine::GameObject* pickup = Nearest(player, cash, moves::PlayerPosition());
                     goal_ = pickup ? pickup->transform().position() : moves::PlayerPosition() + glm::vec3(0, 0, 60);
-                    player.Note(fmt::format("player rides towards ({:.0f}, {:.0f})", goal_.x, goal_.z));
+                    route_ = moves::RoadRoute(moves::PlayerPosition(), goal_);
+                    player.Note(fmt::format("player rides towards ({:.0f}, {:.0f}) over {} turns", goal_.x, goal_.z,
+                                            route_.size()));
                     return Step::Going;
                 }
-                if (elapsed - since_ > 0.3 && !tapped_) tapped_ = player.Tap("EnterCarBtn", "stands by his motorbike");
+                if (elapsed - since_ > 0.3 && !tapped_) {
+                    engine::GameObject* button = moves::Find(player, "EnterCarBtn");
+                    const auto* entry = button ? button->GetComponent<VehicleEntryButton>() : nullptr;
+                    if (!entry || entry->InReach() != bike) {
+                        moves::WalkTo(player, bike->transform().position(), 0.3f);
+                        return elapsed - since_ > 8 ? Step::GiveUp : Step::Going;
+                    }
+                    moves::StandStill();
+                    tapped_ = player.Tap("EnterCarBtn", "stands by his motorbike");
+                }
                 return elapsed - since_ > 8 ? Step::GiveUp : Step::Going;
             case Phase::Ride:
                 if (!gm->InBike) return Step::GiveUp;
-                RideTowards(player, goal_, 35.f);
-                if (moves::Flat(moves::PlayerPosition(), goal_) < 3.f || elapsed - since_ > 30) phase_ = Phase::Stop;
+                if (Follow(player) || elapsed - since_ > 40) {
+                    // And back to where he got on.
+                    phase_ = Phase::Return;
+                    since_ = elapsed;
+                    route_ = moves::RoadRoute(moves::PlayerPosition(), home_);
+                    player.Note(fmt::format("player rides back towards ({:.0f}, {:.0f})", home_.x, home_.z));
+                }
+                return Step::Going;
+            case Phase::Return:
+                if (!gm->InBike) return Step::GiveUp;
+                if (Follow(player) || elapsed - since_ > 40) phase_ = Phase::Stop;
                 return Step::Going;
             case Phase::Stop:
                 if (!gm->InBike) return Step::Done;
@@ -140,13 +168,25 @@ public:
         if (const GameManager* gm = moves::Controller(); gm && gm->InBike) player.Tap("Bike_Canvas/ExitBike", "gets off");
     }
     double Limit() const override { return 110; }
+    bool Repeats() const override { return false; }
 
 private:
-    enum class Phase { Walk, GetOn, Ride, Stop };
+    /// Rides along the route, taking each reached turn off its front; true once its end is reached.
+    bool Follow(AutoPlayer& player) {
+        const glm::vec3 here = moves::PlayerPosition();
+        while (route_.size() > 1 && moves::Flat(here, route_.front()) < 6.f) route_.erase(route_.begin());
+        if (route_.empty() || moves::Flat(here, route_.back()) < 4.f) return true;
+        RideTowards(player, route_.front(), route_.size() > 1 ? 35.f : 20.f);
+        return false;
+    }
+
+    enum class Phase { Walk, GetOn, Ride, Return, Stop };
+    std::vector<glm::vec3> route_;
     Phase phase_ = Phase::Walk;
     double since_ = 0;
     bool tapped_ = false;
     glm::vec3 goal_{0.f};
+    glm::vec3 home_{0.f};
 };
 
 // ---- by car: walk to the car, get in, drive a route, get out ----
@@ -226,6 +266,7 @@ class PickupsAndSpeedCamera : public CarOuting {
 public:
     PickupsAndSpeedCamera() : CarOuting("drives through a speed camera") {}
     double Limit() const override { return 150; }
+    bool Repeats() const override { return false; }
 
 protected:
     void Plan(AutoPlayer& player) override {
@@ -251,7 +292,8 @@ private:
 class RampChallenge : public CarOuting {
 public:
     RampChallenge() : CarOuting("rides a ramp challenge") {}
-    double Limit() const override { return 260; }
+    double Limit() const override { return 200; }
+    bool Repeats() const override { return false; }
 
 protected:
     void Plan(AutoPlayer& player) override {
@@ -306,6 +348,7 @@ public:
     }
     void End(AutoPlayer&) override { moves::StandStill(); }
     double Limit() const override { return 120; }
+    bool Repeats() const override { return false; }
 
 private:
     glm::vec3 goal_{0.f};
@@ -321,6 +364,7 @@ std::unique_ptr<Activity> RampChallengeActivity() { return std::make_unique<Ramp
 const MoneyAnswer kMoneyAnswers[] = {
     {"SpedCaptureImage", "SpedCaptureImage/OffCapturedSpeedDialogue"},
     {"GoldPickPanel", "GoldPickPanel/OnClickGoldOk"},
+    {"GoldPickPanel", "GoldPickPanel/PlayAdOnGoldDecline"},
     {"FuelRefilledPanel", "FuelRefilledPanel/OnCLickBackFromRefillPanel"},
     {"FuelEndPanel", "FuelEndPanel/RefillFuelByCash"},
     {"FuelEndPanel", "FuelEndPanel/OnCLickBackFromRefillPanel"},
@@ -332,21 +376,7 @@ const int kMoneyAnswerCount = static_cast<int>(sizeof(kMoneyAnswers) / sizeof(kM
 
 // ---- what the player sees of the money flows ----
 
-void MoneyWatch::Balance::Update(long long value) {
-    if (!seen) {
-        seen = true;
-        start = now = value;
-        return;
-    }
-    if (value > now) earned += value - now;
-    if (value < now) spent += now - value;
-    now = value;
-}
-
 void MoneyWatch::Watch(AutoPlayer& player) {
-    DATASAVER& saver = DATASAVER::instance();
-    coins_.Update(saver.Coins());
-    bounty_.Update(saver.Bounty());
     const GameManager* gm = moves::Controller();
     if (!gm) return;
     // A pickup taken vanishes; it counts by its kind, whoever took it.
@@ -382,19 +412,15 @@ void MoneyWatch::Watch(AutoPlayer& player) {
     inBike_ = gm->InBike;
 }
 
-void MoneyWatch::Print(std::ostream& out) const {
-    for (const auto& [name, b] : {std::pair<const char*, const Balance&>{"coins", coins_},
-                                  std::pair<const char*, const Balance&>{"bounty", bounty_}})
-        out << fmt::format("  {}: start {}, end {}, earned {}, spent {} ({} + {} - {} = {})\n", name, b.start, b.now,
-                           b.earned, b.spent, b.start, b.earned, b.spent, b.start + b.earned - b.spent);
-    out << "  money flows:";
+Figures MoneyWatch::figures() const {
+    Figures out;
     for (const char* what : {"pickups Cash", "pickups Cash2", "pickups Fuel", "pickups Nos", "pickups Gold",
                              "speed captures", "too-slow passes", "ramp challenges started", "ramp challenges won",
                              "ramp challenges timed out", "motorbike rides"}) {
         const auto it = counts_.find(what);
-        out << fmt::format(" {} {};", what, it == counts_.end() ? 0 : it->second);
+        out.emplace_back(what, std::int64_t{it == counts_.end() ? 0 : it->second});
     }
-    out << "\n";
+    return out;
 }
 
 }  // namespace game::app

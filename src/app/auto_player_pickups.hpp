@@ -1,11 +1,11 @@
 #pragma once
 
-#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "app/auto_player_activity.hpp"
+#include "app/auto_player_report.hpp"
 
 namespace game::app {
 
@@ -29,21 +29,16 @@ struct MoneyAnswer {
 extern const MoneyAnswer kMoneyAnswers[];
 extern const int kMoneyAnswerCount;
 
-/// What the player sees of the money flows, watched every frame: the coin and bounty balances of the
-/// store (what was earned and what was spent), the pickups that vanish by kind, the speed camera's
-/// capture and too-slow panels, the ramp challenges started, won and timed out, and the motorbike rides.
+/// What the player sees of the money flows, watched every frame: the pickups that vanish by kind, the
+/// speed camera's capture and too-slow panels, the ramp challenges started, won and timed out, and the
+/// motorbike rides.
 class MoneyWatch {
 public:
     void Watch(AutoPlayer& player);
-    void Print(std::ostream& out) const;
+    /// The summary's figures of those flows.
+    [[nodiscard]] Figures figures() const;
 
 private:
-    struct Balance {
-        bool seen = false;
-        long long start = 0, now = 0, earned = 0, spent = 0;
-        void Update(long long value);
-    };
-    Balance coins_, bounty_;
     std::map<std::string, bool> shown_;
     std::map<std::string, int> counts_;
     bool inBike_ = false;

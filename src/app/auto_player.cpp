@@ -19,6 +19,7 @@
 #include "app/auto_player_moves.hpp"
 #include "app/auto_player_pickups.hpp"
 #include "app/auto_player_report.hpp"
+#include "app/auto_player_traffic.hpp"
 #include "app/game_hooks.hpp"
 #include "app/state_hash.hpp"
 #include "core/game_manager.hpp"
@@ -123,6 +124,7 @@ private:
     std::map<std::string, int> tallies_;
     std::vector<std::string> scenesLoaded_;
     MoneyWatch money_;
+    TrafficWatch traffic_;
     SessionSummary summary_;
     StoryCoins storyCoins_;
     std::int64_t startCrimes_ = 0;
@@ -247,7 +249,7 @@ void Session::WatchWhereabouts() {
 
 bool Session::KeenOnAMission() const {
     // Late in the session he takes the call all the same: the missions are part of the game too.
-    if (PlayTime() > 0.7 * options_.seconds) return true;
+    if (PlayTime() > 0.85 * options_.seconds) return true;
     for (std::size_t i = 0; i < activities_.size(); ++i)
         if (!activities_[i]->Repeats() && !played_[i]) return false;
     return true;
@@ -464,7 +466,7 @@ int Session::Run() {
         ++eventCounts_[e.name];
         Log("event", "event " + e.name, {{"name", e.name}});
     });
-    activities_ = CityActivities();
+    activities_ = CityActivities(traffic_);
     played_.assign(activities_.size(), false);
     engine_->AddSceneLoadedListener([this](const std::string& name) {
         scenesLoaded_.push_back(name);
@@ -507,6 +509,7 @@ int Session::Run() {
         WatchSituation();
         if (engine_->activeScene().name() == scenes::kGameplay) {
             money_.Watch(*this);
+            traffic_.Watch(*this);
             WatchWhereabouts();
         }
         Play();
@@ -543,6 +546,7 @@ int Session::Run() {
     summary_.online = online_.figures();
     summary_.faults = online_.faults();
     summary_.money = money_.figures();
+    summary_.traffic = traffic_.figures();
     summary_.flows = tallies_;
     summary_.reached = played + 1e-6 >= options_.seconds;
     summary_.stateHash = HashText(hash);

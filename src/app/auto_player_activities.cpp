@@ -2,6 +2,7 @@
 #include "app/auto_player_car.hpp"
 #include "app/auto_player_missions.hpp"
 #include "app/auto_player_pickups.hpp"
+#include "app/auto_player_traffic.hpp"
 #include "app/auto_player_vehicles.hpp"
 #include "app/auto_player_weapons.hpp"
 
@@ -19,11 +20,11 @@ const std::vector<glm::vec3> kTankToTheRiver{
 
 }  // namespace
 
-ActivityList CityActivities() {
+ActivityList CityActivities(TrafficWatch& traffic) {
     ActivityList list;
     // One line per activity, in the order the session plays them; the list starts again at its end.
     list.push_back(PlayStoryMissionActivity());
-    list.push_back(DriveTheCarToActivity("drives his car to the gun stands", kGunStands));
+    list.push_back(WalkToActivity("runs to the gun stands", kGunStands));
     list.push_back(FetchGunsActivity());
     // A crime, the police, four stars and a death; again if the police lose him before that.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -35,6 +36,7 @@ ActivityList CityActivities() {
     list.push_back(DriveTheTankIntoTheRiverActivity(kTankToTheRiver));
     list.push_back(FlyTheHelicopterActivity("flies the helicopter to the island", kIsland));
     list.push_back(BoatTripActivity());
+    list.push_back(TrafficActivity(traffic));
     for (int attempt = 0; attempt < 3; ++attempt) {
         list.push_back(WreckACarActivity(2));
         list.push_back(FightThePoliceActivity(2));

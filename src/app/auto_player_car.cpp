@@ -55,8 +55,11 @@ public:
                               : here + glm::vec3(player.random().Range(-300.f, 300.f), 0.f,
                                                  player.random().Range(-300.f, 300.f));
                     route_ = moves::RoadRoute(here, goal);
-                    player.Note(fmt::format("player drives towards ({:.0f}, {:.0f}) over {} turns", goal.x, goal.z,
-                                            route_.size()));
+                    std::string first;
+                    for (std::size_t i = 0; i < route_.size() && i < 3; ++i)
+                        first += fmt::format(" ({:.0f}, {:.0f})", route_[i].x, route_[i].z);
+                    player.Note(fmt::format("player drives towards ({:.0f}, {:.0f}) over {} turns, first{}", goal.x,
+                                            goal.z, route_.size(), first));
                     since_ = elapsed;
                     return Step::Going;
                 }
@@ -127,7 +130,34 @@ private:
     glm::vec3 goal_{0.f};
 };
 
+/// Runs over the walkable ground to a place of the city.
+class WalkTo : public Activity {
+public:
+    WalkTo(std::string name, glm::vec3 goal) : Activity(std::move(name)), goal_(goal) {}
+    bool Ready(AutoPlayer&) override { return moves::OnFoot() && moves::Flat(moves::PlayerPosition(), goal_) > 30.f; }
+    Step Tick(AutoPlayer& player, double elapsed) override {
+        if (elapsed - lastReport_ >= 20) {
+            lastReport_ = elapsed;
+            const glm::vec3 at = moves::PlayerPosition();
+            player.Note(fmt::format("player runs at ({:.0f}, {:.0f}), {:.0f} m to go", at.x, at.z, moves::Flat(at, goal_)));
+        }
+        return moves::WalkTo(player, goal_, 25.f) ? Step::Done : Step::Going;
+    }
+    void Begin(AutoPlayer&) override { lastReport_ = 0; }
+    void End(AutoPlayer&) override { moves::StandStill(); }
+    double Limit() const override { return 150; }
+    bool Repeats() const override { return false; }
+
+private:
+    glm::vec3 goal_;
+    double lastReport_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<Activity> WalkToActivity(std::string name, glm::vec3 goal) {
+    return std::make_unique<WalkTo>(std::move(name), goal);
+}
 
 std::unique_ptr<Activity> WalkAboutActivity() { return std::make_unique<WalkAbout>(); }
 

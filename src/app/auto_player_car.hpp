@@ -13,6 +13,8 @@ namespace game::app {
 [[nodiscard]] std::unique_ptr<Activity> DriveTheCarActivity();
 /// Walks to a place a little way off (when nothing else can be done).
 [[nodiscard]] std::unique_ptr<Activity> WalkAboutActivity();
+/// Runs over the walkable ground to `goal`, once.
+[[nodiscard]] std::unique_ptr<Activity> WalkToActivity(std::string name, glm::vec3 goal);
 /// Drives his car to a given place.
 [[nodiscard]] std::unique_ptr<Activity> DriveTheCarToActivity(std::string name, glm::vec3 goal);
 

@@ -114,13 +114,14 @@ void Report::Summary(const SessionSummary& s) {
                {"police_killed", s.policeKilled},
                {"highest_wanted", s.highestWanted},
                {"longest_stuck_after_revival", Rounded(s.longestStuckAfterRevival)}};
-        Json missions = Json::object(), online = Json::object(), money = Json::object();
-        Put(missions, s.missions);
-        Put(online, s.online);
-        Put(money, s.money);
-        j["missions"] = missions;
-        j["online"] = online;
-        j["money"] = money;
+        for (const auto& [name, figures] : {std::pair<const char*, const Figures&>{"missions", s.missions},
+                                            std::pair<const char*, const Figures&>{"online", s.online},
+                                            std::pair<const char*, const Figures&>{"money", s.money},
+                                            std::pair<const char*, const Figures&>{"traffic", s.traffic}}) {
+            Json object = Json::object();
+            Put(object, figures);
+            j[name] = object;
+        }
         j["flows"] = s.flows;
         j["faults"] = s.faults;
         j["reached"] = s.reached;
@@ -151,6 +152,7 @@ void Report::Summary(const SessionSummary& s) {
     out_ << "  story missions: " << Line(s.missions) << "\n";
     out_ << "  online: " << Line(s.online) << "\n";
     out_ << "  money: " << Line(s.money) << "\n";
+    out_ << "  traffic: " << Line(s.traffic) << "\n";
     out_ << "  flows:" << Counts(s.flows) << "\n";
     for (const std::string& fault : s.faults) out_ << "  reward fault: " << fault << "\n";
     if (!s.reached) out_ << "  the session did not reach the asked play time\n";

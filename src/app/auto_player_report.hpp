@@ -48,6 +48,7 @@ struct SessionSummary {
     Figures missions;  // story missions offered, accepted... (see StoryFigures)
     Figures online;    // advertisements shown by kind, rewards earned and requested, trips out...
     Figures money;     // pickups by kind, speed captures, ramp challenges, motorbike rides
+    Figures traffic;   // traffic cars and pedestrians spawned, recycled, taken, wrecked, killed
     std::map<std::string, int> flows;  // what the automatic player set out to do and did
     std::vector<std::string> faults;   // reward faults: paid twice, or without reason
     bool reached = false;              // the asked play time was played

@@ -160,26 +160,27 @@ void DailyPlay::Watch(engine::Engine& engine) {
     coins_ = now;
 }
 
-void DailyPlay::Summarize(engine::Engine& engine, std::ostream& out) const {
+Figures DailyPlay::SummaryFigures(engine::Engine& engine) const {
     const engine::PrefsStore& store = engine.store();
     const DATASAVER& saver = DATASAVER::instance();
-    auto count = [this](const char* name) {
+    auto count = [this](const char* name) -> std::int64_t {
         auto it = counts_.find(name);
         return it == counts_.end() ? 0 : it->second;
     };
-    out << fmt::format("  daily: bonus days claimed {}, doubling asked {}, wheel spins {}, name prompt {}\n",
-                       count("bonus days claimed"), count("bonus doubling asked"), count("wheel spins"),
-                       count("name prompt answered"));
-    out << fmt::format("  daily store: FirstTime {}, NOS {}, lastClaimedDay {}, PoliceKilled {}, CivilianKilled {}, "
-                       "VehicleDriven {:.2f}, claimed {}/{}/{}, RewardClaimCount {}\n",
-                       store.GetInt(keys::kFirstTime, 0), store.GetInt(keys::kNOS), store.GetInt(keys::kLastClaimedDay),
-                       saver.PoliceKilled(), saver.CivilianKilled(), saver.TotalDriveVehicle(), saver.PoliceRewardClaimed(),
-                       saver.CivilianRewardClaimed(), saver.DrivenKMSRewardClaimed(),
-                       store.GetInt(keys::kRewardClaimCount));
-    out << "  daily coins:";
-    if (paid_.empty()) out << " none";
-    for (const auto& [reward, coins] : paid_) out << fmt::format(" {} {}", reward, coins);
-    out << "\n";
+    app::Figures figures{{"bonus days claimed", count("bonus days claimed")},
+                         {"doubling asked", count("bonus doubling asked")},
+                         {"wheel spins", count("wheel spins")},
+                         {"name prompt", count("name prompt answered")},
+                         {"FirstTime", std::int64_t{store.GetInt(keys::kFirstTime, 0)}},
+                         {"NOS", std::int64_t{store.GetInt(keys::kNOS)}},
+                         {"lastClaimedDay", std::int64_t{store.GetInt(keys::kLastClaimedDay)}},
+                         {"VehicleDriven", static_cast<double>(saver.TotalDriveVehicle())},
+                         {"police reward claimed", std::int64_t{saver.PoliceRewardClaimed()}},
+                         {"civilian reward claimed", std::int64_t{saver.CivilianRewardClaimed()}},
+                         {"driving reward claimed", std::int64_t{saver.DrivenKMSRewardClaimed()}},
+                         {"RewardClaimCount", std::int64_t{store.GetInt(keys::kRewardClaimCount)}}};
+    for (const auto& [reward, coins] : paid_) figures.emplace_back("coins from " + reward, std::int64_t{coins});
+    return figures;
 }
 
 }  // namespace game::app

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "app/auto_player_report.hpp"
+
 namespace engine {
 class Engine;
 class Random;
@@ -27,8 +29,8 @@ public:
     bool Act(engine::Engine& engine, engine::Random& random);
     /// After each frame: attributes coins that arrived with a prize panel to that reward.
     void Watch(engine::Engine& engine);
-    /// Writes the summary lines.
-    void Summarize(engine::Engine& engine, std::ostream& out) const;
+    /// The summary's figures, read from the store and from what the taps paid.
+    [[nodiscard]] app::Figures SummaryFigures(engine::Engine& engine) const;
 
 private:
     bool InMenu(engine::Engine& engine, engine::Random& random);

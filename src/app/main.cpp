@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     run->add_option("--remote-config", session.remoteConfig, "the remote configuration's source: a JSON file or an address");
     run->add_flag("--verbose", [](std::int64_t) { engine::Log::SetVerbose(true); }, "print information log lines");
+    run->add_flag("--json", session.json, "JSON lines on standard output: one object per timeline entry, then the summary");
 
     std::string scriptFile;
     game::app::ScriptOptions script;

@@ -18,6 +18,7 @@ struct SessionOptions {
     bool progress = false;  // a progress line on standard error
     int hashEvery = 0;      // > 0: a "state hash" line in the timeline every that many frames
     std::string remoteConfig;  // the remote configuration's source (a file or an address); empty: the game's own
+    std::string cityFile;      // the city the gameplay scene stands in; empty: the game's own
 };
 
 /// Plays one automatic session: the title scene, the menu, then the gameplay scene for the asked game

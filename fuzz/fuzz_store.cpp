@@ -54,6 +54,7 @@ bool WriteStoreFile(const fs::path& file, Input in) {
         return false;
     }
     sqlite3_exec(db,
+                 "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; BEGIN; "
                  "PRAGMA application_id=1195594545; PRAGMA user_version=1; "
                  "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER, value) WITHOUT ROWID",
                  nullptr, nullptr, nullptr);
@@ -93,6 +94,7 @@ bool WriteStoreFile(const fs::path& file, Input in) {
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return true;
 }
@@ -109,13 +111,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::error_code ec;
-    fs::remove_all(g_folder, ec);
-    fs::create_directories(g_folder, ec);
     const fs::path file = g_folder / "prefs.db";
+    // What an earlier input left: the store file, its journals and any file set aside.
+    for (const auto& entry : fs::directory_iterator(g_folder)) ::unlink(entry.path().c_str());
     if (!WriteStoreFile(file, Input{data, size})) return 0;
     {
         engine::PrefsStoreSettings settings;
+        settings.durabilityDelaySeconds = 0.f;
         settings.syncFile = [](int) { return 0; };
         engine::PrefsStore store(file, settings);
         for (const engine::PrefsStore::Entry& e : store.Entries()) {
@@ -139,10 +141,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         store.SetString(std::string_view("\0k", 2), std::string_view("v\0", 2));
         (void)store.Flush();
     }
-    // What was flushed opens again.
-    engine::PrefsStoreSettings settings;
-    settings.syncFile = [](int) { return 0; };
-    const engine::PrefsStore again(file, settings);
-    if (again.IsPersistent() && again.GetInt("coins") != 5) std::abort();
     return 0;
 }

@@ -245,6 +245,46 @@ TEST_F(NavCacheTest, ATileWithAConsistentChecksumButBadIndicesIsRejected) {
     }
 }
 
+// Found by fuzzing: a vertex far outside its tile (or not a number) made Detour's nearest-point query
+// read through a null pointer. Such a tile is refused before it reaches Detour.
+TEST_F(NavCacheTest, ATileWithAVertexFarOutsideItsBoundsIsRejected) {
+    const NavBuildInput input = TestWorld();
+    ASSERT_EQ(LoadFresh(input), NavLoadResult::Built);
+    const std::vector<unsigned char> good = ReadAll(cache_);
+    const unsigned char dnav[4] = {'V', 'A', 'N', 'D'};
+    const std::size_t tile = static_cast<std::size_t>(
+        std::search(good.begin(), good.end(), std::begin(dnav), std::end(dnav)) - good.begin());
+    ASSERT_LT(tile, good.size());
+    const std::size_t firstVertex = tile + ((sizeof(dtMeshHeader) + 3) & ~3u);
+    struct Spoil {
+        const char* name;
+        std::size_t coordinate;  // of the first vertex: 0 x, 1 y, 2 z
+        float value;
+    };
+    const Spoil spoils[] = {
+        {"z far away", 2, 4.0583305e20f},
+        {"x far away", 0, -3e9f},
+        {"y not a number", 1, std::numeric_limits<float>::quiet_NaN()},
+        {"z infinite", 2, std::numeric_limits<float>::infinity()},
+    };
+    for (const Spoil& s : spoils) {
+        SCOPED_TRACE(s.name);
+        std::vector<unsigned char> bytes = good;
+        std::memcpy(&bytes[firstVertex + sizeof(float) * s.coordinate], &s.value, sizeof s.value);
+        const std::size_t body = tile - 4;
+        const std::uint64_t sum = Fnv1a(&bytes[body], bytes.size() - body);
+        std::memcpy(&bytes[body - 8], &sum, sizeof sum);
+        WriteAll(cache_, bytes);
+
+        NavMesh mesh;
+        LogCapture log;
+        EXPECT_EQ(mesh.LoadOrBuild(input, cache_), NavLoadResult::Built);
+        EXPECT_EQ(log.ErrorCount(), 1);
+        EXPECT_TRUE(log.Contains("outside its bounds")) << log.Text();
+        EXPECT_TRUE(mesh.SamplePosition({50, 1, 50}, 10, 1));
+    }
+}
+
 TEST_F(NavCacheTest, AnUnwritableCacheStillLeavesAWorkingMesh) {
     NavMesh mesh;
     LogCapture log;
@@ -360,8 +400,9 @@ TEST_F(NavCacheTest, AFolderOthersCouldPlantInIsNeitherReadNorWritten) {
         EXPECT_EQ(log.ErrorCount(), 1) << log.Text();
         EXPECT_TRUE(log.Contains(c.expected)) << log.Text();
         EXPECT_TRUE(mesh.SamplePosition({30, 0, 50}, 1.0f, 1)) << "the scene still has navigation";
-        if (fs::is_directory(fs::symlink_status(folder)))
+        if (fs::is_directory(fs::symlink_status(folder))) {
             EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "nothing written";
+        }
     }
 }
 

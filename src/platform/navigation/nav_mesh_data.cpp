@@ -149,6 +149,12 @@ bool ValidateTile(const unsigned char* data, std::size_t size, const char*& reas
             reason = "tile detail mesh out of range";
             return false;
         }
+        // A polygon of n corners has at least n - 2 detail triangles; with none, Detour's nearest-point
+        // query finds no edge and reads through a null pointer.
+        if (detail.triCount < poly.vertCount - 2) {
+            reason = "tile polygon has too few detail triangles";
+            return false;
+        }
         for (int t = 0; t < detail.triCount; ++t) {
             const unsigned char* tri = data + detailTrisAt + 4u * (detail.triBase + t);
             for (int k = 0; k < 3; ++k) {

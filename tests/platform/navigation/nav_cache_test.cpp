@@ -224,9 +224,14 @@ TEST_F(NavCacheTest, ATileWithAConsistentChecksumButBadIndicesIsRejected) {
         std::size_t offset;  // from the first polygon
         unsigned short value;
     };
+    // The first polygon's detail mesh, after the polygons and the links.
+    const std::size_t detail = polys + ((sizeof(dtPoly) * header.polyCount + 3) & ~3u) +
+                               ((sizeof(dtLink) * header.maxLinkCount + 3) & ~3u);
     const Spoil spoils[] = {
         {"vertex index", offsetof(dtPoly, verts), 0xfff0},
         {"neighbour index", offsetof(dtPoly, neis), 0x7ff0},
+        // Found by fuzzing: with no detail triangle Detour's nearest-point query read a null pointer.
+        {"no detail triangles", detail - polys + offsetof(dtPolyDetail, vertCount), 0},
     };
     for (const Spoil& s : spoils) {
         SCOPED_TRACE(s.name);

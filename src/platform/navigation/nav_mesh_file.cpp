@@ -270,6 +270,15 @@ NavFileStatus ParseNavMeshBytes(std::span<const unsigned char> bytes, std::optio
         reason = "its header holds impossible values";
         return NavFileStatus::Corrupt;
     }
+    // The mesh's grid starts at its bounds and covers them with at most its tiles: a query walks every
+    // tile cell of the box it asks about, and bounds far beyond the grid would make it walk for ever.
+    const double spanX = (static_cast<double>(info.boundsMax.x) - info.boundsMin.x) / info.tileWorldSize;
+    const double spanZ = (static_cast<double>(info.boundsMax.z) - info.boundsMin.z) / info.tileWorldSize;
+    if (info.origin != info.boundsMin || !(spanX <= (1 << 14) && spanZ <= (1 << 14)) ||
+        (spanX + 1.0) * (spanZ + 1.0) > 4.0 * maxTiles) {
+        reason = "its bounds do not fit its tile grid";
+        return NavFileStatus::Corrupt;
+    }
 
     Fnv1a sum;
     sum.Bytes(bytes.data() + r.position(), r.remaining());

@@ -171,6 +171,23 @@ TEST_F(NavCacheTest, ACorruptCacheIsRejectedWithOneErrorAndRebuilt) {
              std::memcpy(&b[24], &nan, sizeof nan);
              return b;
          }},
+        // Found by fuzzing: bounds far beyond the tiles made a nearest-point query walk tile cells for ever.
+        {"bounds far beyond the tile grid",
+         [](std::vector<unsigned char> b) {
+             // After the content hash (24 bytes), 11 settings floats, 2 ints and the lower bounds: the
+             // upper bound's x.
+             const float far = 1e30f;
+             std::memcpy(&b[24 + 44 + 8 + 12], &far, sizeof far);
+             return b;
+         }},
+        {"grid origin off the bounds",
+         [](std::vector<unsigned char> b) {
+             float x = 0;
+             std::memcpy(&x, &b[24 + 44 + 8 + 24], sizeof x);
+             x -= 1000.f;
+             std::memcpy(&b[24 + 44 + 8 + 24], &x, sizeof x);
+             return b;
+         }},
         {"wrong magic",
          [](std::vector<unsigned char> b) {
              b[0] = 'X';
@@ -425,7 +442,7 @@ TEST_F(NavCacheTest, AMatchingHashWithInconsistentContentIsRejectedAndRebuilt) {
     };
     const Case cases[] = {
         {"no tiles", [](auto&, auto& tiles, auto&) { tiles.clear(); }, "no tiles"},
-        {"bounds of other geometry", [](auto& info, auto&, auto&) { info.boundsMax.x += 500.f; }, "bounds"},
+        {"bounds of other geometry", [](auto& info, auto&, auto&) { info.boundsMax.x += 1.f; }, "bounds"},
         {"more tiles than the grid",
          [](auto& info, auto& tiles, auto&) {
              // The 100 m world makes a grid of 2 x 2 tiles of 64 m.

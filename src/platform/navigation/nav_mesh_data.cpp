@@ -155,6 +155,7 @@ bool ValidateTile(const unsigned char* data, std::size_t size, const char*& reas
             reason = "tile polygon has too few detail triangles";
             return false;
         }
+        bool boundary = false;
         for (int t = 0; t < detail.triCount; ++t) {
             const unsigned char* tri = data + detailTrisAt + 4u * (detail.triBase + t);
             for (int k = 0; k < 3; ++k) {
@@ -162,7 +163,14 @@ bool ValidateTile(const unsigned char* data, std::size_t size, const char*& reas
                     reason = "tile detail triangle refers to a missing vertex";
                     return false;
                 }
+                if (((tri[3] >> (2 * k)) & 0x3) & DT_DETAIL_EDGE_BOUNDARY) boundary = true;
             }
+        }
+        // A point off the polygon is moved to the nearest of its outline's detail edges; with none marked,
+        // Detour reads through a null pointer.
+        if (!boundary) {
+            reason = "tile polygon has no outline edge in its detail mesh";
+            return false;
         }
     }
 

@@ -280,7 +280,7 @@ TEST_F(NavCacheTest, ATileWithAVertexFarOutsideItsBoundsIsRejected) {
     const std::size_t firstVertex = tile + ((sizeof(dtMeshHeader) + 3) & ~3u);
     struct Spoil {
         const char* name;
-        std::size_t coordinate;  // of the first vertex: 0 x, 1 y, 2 z
+        std::size_t coordinate;  // of the first vertex: 0 x, 1 y, 2 z; 3: the outline flags instead
         float value;
     };
     const Spoil spoils[] = {
@@ -288,11 +288,26 @@ TEST_F(NavCacheTest, ATileWithAVertexFarOutsideItsBoundsIsRejected) {
         {"x far away", 0, -3e9f},
         {"y not a number", 1, std::numeric_limits<float>::quiet_NaN()},
         {"z infinite", 2, std::numeric_limits<float>::infinity()},
+        // Also found by fuzzing, with the same fault: no detail edge marked as the polygon's outline.
+        {"no outline edges", 3, 0.f},
     };
     for (const Spoil& s : spoils) {
         SCOPED_TRACE(s.name);
         std::vector<unsigned char> bytes = good;
-        std::memcpy(&bytes[firstVertex + sizeof(float) * s.coordinate], &s.value, sizeof s.value);
+        if (s.coordinate == 3) {
+            // Every detail triangle of the first tile loses the flags that mark its polygon's outline.
+            dtMeshHeader header;
+            std::memcpy(&header, &bytes[tile], sizeof header);
+            const auto align = [](std::size_t n) { return (n + 3) & ~std::size_t{3}; };
+            const std::size_t tris = firstVertex + align(12u * header.vertCount) +
+                                     align(sizeof(dtPoly) * header.polyCount) +
+                                     align(sizeof(dtLink) * header.maxLinkCount) +
+                                     align(sizeof(dtPolyDetail) * header.detailMeshCount) +
+                                     align(12u * header.detailVertCount);
+            for (int t = 0; t < header.detailTriCount; ++t) bytes[tris + 4u * t + 3] = 0;
+        } else {
+            std::memcpy(&bytes[firstVertex + sizeof(float) * s.coordinate], &s.value, sizeof s.value);
+        }
         const std::size_t body = tile - 4;
         const std::uint64_t sum = Fnv1a(&bytes[body], bytes.size() - body);
         std::memcpy(&bytes[body - 8], &sum, sizeof sum);
@@ -302,7 +317,7 @@ TEST_F(NavCacheTest, ATileWithAVertexFarOutsideItsBoundsIsRejected) {
         LogCapture log;
         EXPECT_EQ(mesh.LoadOrBuild(input, cache_), NavLoadResult::Built);
         EXPECT_EQ(log.ErrorCount(), 1);
-        EXPECT_TRUE(log.Contains("outside its bounds")) << log.Text();
+        EXPECT_TRUE(log.Contains(s.coordinate == 3 ? "no outline edge" : "outside its bounds")) << log.Text();
         EXPECT_TRUE(mesh.SamplePosition({50, 1, 50}, 10, 1));
     }
 }

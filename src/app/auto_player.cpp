@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <random>
@@ -456,9 +457,12 @@ int Session::Run() {
     settings.device = options_.device;
     settings.cacheFolder = options_.cacheFolder.empty() ? SharedCacheFolder() : options_.cacheFolder;
     if (options_.dataFolder.empty()) {
-        std::random_device rd;
-        temp = std::filesystem::temp_directory_path() / ("gangcity-run-" + std::to_string(rd()));
-        std::filesystem::create_directories(temp);
+        std::string error;
+        temp = MakeTemporaryFolder("gangcity-run-", error);
+        if (temp.empty()) {
+            std::cerr << "gangcity run: " << error << "\n";
+            return 2;
+        }
         settings.dataFolder = temp.string();
     } else {
         settings.dataFolder = options_.dataFolder;
@@ -466,6 +470,10 @@ int Session::Run() {
     engine_ = std::make_unique<engine::Engine>(settings);
     // The phone's calendar starts at the same moment in every run, so the day timers play the same.
     engine_->clock().SetLocal(2026, 12, 24, 12, 0, 0);
+    // The store's own error line says why; the player is told once, in plain words, what it means.
+    if (!engine_->store().IsPersistent())
+        std::cerr << "gangcity run: progress will not be saved: the store " << engine_->store().File().string()
+                  << " cannot be written\n";
     InstallGameServices(*engine_);
     // An online phone has advertisements to show, and this player watches them to the end.
     if (options_.device.reachability != engine::NetworkReachability::NotReachable)
@@ -495,6 +503,7 @@ int Session::Run() {
                     options_.seconds, options_.seed, options_.device.systemMemorySize, offline ? "offline" : "online",
                     options_.device.culture));
     scenes::SceneOptions sceneOptions;
+    sceneOptions.cityFile = options_.cityFile;
     online_.Prepare(*engine_, sceneOptions, options_.remoteConfig);
     scenes::RegisterScenes(*engine_, sceneOptions);
     summary_.coins.Update(DATASAVER::instance().Coins());

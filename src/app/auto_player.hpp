@@ -19,6 +19,7 @@ struct SessionOptions {
     bool json = false;      // JSON lines (one object per timeline entry, then the summary) instead of text
     int hashEvery = 0;      // > 0: a "state hash" line in the timeline every that many frames
     std::string remoteConfig;  // the remote configuration's source (a file or an address); empty: the game's own
+    std::string cityFile;      // the city the gameplay scene stands in; empty: the game's own
 };
 
 /// Plays one automatic session: the title scene, the menu, then the gameplay scene for the asked game

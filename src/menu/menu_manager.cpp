@@ -1,5 +1,6 @@
 #include "menu/menu_manager.hpp"
 
+#include "economy/currency.hpp"
 #include "economy/datasaver.hpp"
 #include "economy/keys.hpp"
 #include "platform/audio.hpp"
@@ -107,8 +108,7 @@ void MenuManager::IfProfileAddedOneTime() {
 }
 
 void MenuManager::SaveOneTime() {
-    DATASAVER& saver = DATASAVER::instance();
-    saver.SetCoins(saver.Coins() + 1000);
+    currency::AddCoins(1000);
     Store().SetInt(keys::kFlag, 5);
     if (MusicSlider) MusicSlider->SetValueWithoutNotify(1.f);
     engine::AudioListener::SetVolume(1.f);
@@ -160,8 +160,7 @@ void MenuManager::GiveRewardAfterAd() {
     SHowMediumbanner();
     SetActive(RewardPanel, true);
     if (RewrdTxt) RewrdTxt->text = std::to_string(amountForReward);
-    DATASAVER& saver = DATASAVER::instance();
-    saver.SetCoins(saver.Coins() + amountForReward);
+    currency::AddCoins(amountForReward);
 }
 
 void MenuManager::SHowMediumbanner() {

@@ -1,10 +1,12 @@
 #include "platform/engine.hpp"
 
 #include <atomic>
+#include <cmath>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/cache_folder.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/reflect.hpp"
@@ -35,7 +37,7 @@ Engine::Engine(EngineSettings settings)
       random_(settings_.seed) {
     if (settings_.cacheFolder.empty())
         settings_.cacheFolder = settings_.dataFolder.empty()
-                                    ? (std::filesystem::temp_directory_path() / "gangcity-cache").string()
+                                    ? UserCacheFolder().string()
                                     : settings_.dataFolder;
     if (current_) Log::Error("A second engine was created while one is current; the new one takes over");
     current_ = this;
@@ -82,7 +84,7 @@ bool Engine::HasCurrent() { return current_ != nullptr; }
 
 void Engine::SetTimeScale(float scale) { timeScale_ = std::max(0.f, scale); }
 
-void Engine::SetMasterVolume(float v) { masterVolume_ = std::clamp(v, 0.f, 1.f); }
+void Engine::SetMasterVolume(float v) { masterVolume_ = std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f); }
 
 // ---- frames ----
 

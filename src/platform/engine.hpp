@@ -41,8 +41,8 @@ public:
 struct EngineSettings {
     /// Folder of the player's data (the store file lives there). Empty: an in-memory store.
     std::string dataFolder;
-    /// Folder of derived data that is costly to make (the navigation mesh). Empty: the data folder, or a
-    /// shared folder under the system's temporary folder when there is no data folder.
+    /// Folder of derived data that is costly to make (the navigation mesh). Empty: the data folder, or the
+    /// user's cache folder (UserCacheFolder) when there is no data folder.
     std::string cacheFolder;
     std::uint64_t seed = 1;
     DeviceSettings device;

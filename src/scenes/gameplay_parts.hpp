@@ -28,9 +28,9 @@ struct GameplayContext {
     std::vector<engine::GameObject*> waterVolumes;
 };
 
-/// The city of the gameplay scene: loaded once per process from the game's city file; null (with one
-/// error line) when it cannot be read.
-[[nodiscard]] const CityData* GameplayCity();
+/// The city of the gameplay scene: loaded once per process from `file` (the game's own city file when
+/// empty); null (with one error line) when it cannot be read.
+[[nodiscard]] const CityData* GameplayCity(const std::string& file = {});
 /// Builds the city's static colliders under a root "City" and its navigation mesh (cached in the
 /// engine's cache folder); fills `ctx.waterVolumes`.
 void BuildGameplayCity(GameplayContext& ctx);

@@ -220,7 +220,7 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildEnvironment(gm);
     BuildPlayer(gm);
     BuildPanels(gm);
-    GameplayContext ctx{gm, GameplayCity(), {}};
+    GameplayContext ctx{gm, GameplayCity(options.cityFile), {}};
     BuildGameplayCity(ctx);
     PlaceAtCityPoints(ctx);
     BuildGameplayVehicles(ctx);

@@ -220,6 +220,21 @@ TEST_F(SceneFixture, ReflectionReadsWritesAndCallsByName) {
     EXPECT_EQ(type.FindOp(OpKey::Of(&Reflected::Toggle))->name, "Toggle");
 }
 
+TEST_F(SceneFixture, AFloatTakesOnlyFiniteNumbersWithinItsRange) {
+    engine.LoadSceneImmediate("One");
+    auto& r = GameObject::Create("R").AddComponent<Reflected>();
+    const TypeInfo& type = r.Type();
+    for (const char* bad : {"nan", "-nan", "inf", "-inf", "infinity", "1e39", "-3.5e38", "1e300"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(type.FindField("speed")->set(r, std::string(bad)));
+        EXPECT_FLOAT_EQ(r.speed, 1.5f) << "a refused value changes nothing";
+        EXPECT_FALSE(type.FindOp("Add")->call(r, {std::string("1"), std::string(bad)}));
+        EXPECT_EQ(r.coins, 5);
+    }
+    EXPECT_TRUE(type.FindField("speed")->set(r, std::string("3.4e38")));
+    EXPECT_FLOAT_EQ(r.speed, 3.4e38f);
+}
+
 TEST_F(SceneFixture, AListFieldReadsAsItsLengthAndCannotBeWritten) {
     engine.LoadSceneImmediate("One");
     auto& r = GameObject::Create("R").AddComponent<Reflected>();

@@ -12,6 +12,7 @@
 #include "app/auto_player_online.hpp"
 #include "app/auto_player_activity.hpp"
 #include "app/auto_player_missions.hpp"
+#include "app/auto_player_side.hpp"
 #include "app/auto_player_moves.hpp"
 #include "app/game_hooks.hpp"
 #include "app/state_hash.hpp"
@@ -27,6 +28,9 @@
 
 namespace game::app {
 namespace {
+
+/// Where the side-mission activity stands in the list of CityActivities (right after the story's).
+constexpr std::size_t kSideMissionActivity = 1;
 
 /// A panel the automatic player knows how to answer, and the button it presses.
 struct Answer {
@@ -196,6 +200,10 @@ void Session::PlayInTheCity() {
     if (StoryMissionOnScreen(*this) && current_ != 0) {
         if (running_) EndActivity("puts it off for the phone mission");
         current_ = 0;
+    } else if (!StoryMissionOnScreen(*this) && SideMissionRunning(*this) && current_ != kSideMissionActivity) {
+        // A started side mission comes next, before its time runs out.
+        if (running_) EndActivity("puts it off for the side mission");
+        current_ = kSideMissionActivity;
     }
     if (!running_) {
         // The next activity that can start; one that does not repeat is played on the first round only.
@@ -297,6 +305,10 @@ void Session::Play() {
     if (online_.Act(*engine_)) return;
 
     if (AnswerStoryPanels(*engine_, random_, [this](const std::string& path, const std::string& why) {
+            return Tap(path, why);
+        }))
+        return;
+    if (AnswerSidePanels(*engine_, random_, [this](const std::string& path, const std::string& why) {
             return Tap(path, why);
         }))
         return;
@@ -408,6 +420,7 @@ int Session::Run() {
     const std::uint64_t hash = GameStateHash(*engine_);
     // Read before quitting, while the scene still shows whether a story mission is under way.
     const std::string story = StorySummary(*engine_, eventCounts_, panelOpens_, storyCoins_);
+    const std::string side = SideSummary(*engine_, eventCounts_);
     engine_->Quit();
 
     out_ << "\nsummary\n";
@@ -427,6 +440,7 @@ int Session::Run() {
     for (const auto& [flow, count] : tallies_) out_ << fmt::format(" {}×{}", flow, count);
     out_ << "\n";
     out_ << story;
+    out_ << side;
     const bool rewardsSound = online_.Summarize(out_);
     const bool reached = played + 1e-6 >= options_.seconds;
     if (!reached) out_ << "  the session did not reach the asked play time\n";

@@ -1,6 +1,7 @@
 #include "app/auto_player_activity.hpp"
 #include "app/auto_player_car.hpp"
 #include "app/auto_player_missions.hpp"
+#include "app/auto_player_side.hpp"
 #include "app/auto_player_vehicles.hpp"
 #include "app/auto_player_weapons.hpp"
 
@@ -20,8 +21,10 @@ ActivityList CityActivities() {
     ActivityList list;
     // One line per activity, in the order the session plays them; the list starts again at its end.
     list.push_back(PlayStoryMissionActivity());
+    list.push_back(PlaySideMissionActivity());
     list.push_back(DriveTheCarToActivity("drives his car to the gun stands", kGunStands));
     list.push_back(FetchGunsActivity());
+    list.push_back(ThrowTheBallActivity());
     list.push_back(WreckACarActivity());
     list.push_back(FightThePoliceActivity());
     list.push_back(FallToThePoliceActivity());

@@ -292,6 +292,33 @@ TEST_F(Display, TimedSwitchesCountFromEachActivation) {
     EXPECT_FALSE(o.activeSelf());
 }
 
+TEST_F(Display, TheReflectionCameraRendersFiveFramesASecond) {
+    Load();
+    engine::GameObject& o = engine::GameObject::Create("ReflectionCam");
+    auto& camera = o.AddComponent<engine::Camera>();
+    o.AddComponent<game::ReflectionCamLimiter>();
+    engine->Frames(31);
+    int rendered = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        engine->Frames(1);
+        if (camera.enabled()) ++rendered;
+    }
+    EXPECT_EQ(rendered, 5) << "one second at 5 frames a second";
+}
+
+TEST_F(Display, TheEffectLivesThreeSecondsFromEachActivation) {
+    Load();
+    engine::GameObject& o = engine::GameObject::Create("CureEffect");
+    o.AddComponent<game::CureCtrl>();
+    Advance(2.5);
+    o.SetActive(false);
+    o.SetActive(true);
+    Advance(2.5);
+    EXPECT_TRUE(o.activeSelf());
+    Advance(0.6);
+    EXPECT_FALSE(o.activeSelf());
+}
+
 TEST_F(Display, TheGarageFogFollowsItsObject) {
     Load();
     ASSERT_FALSE(engine::RenderSettings::fog());

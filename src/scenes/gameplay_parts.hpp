@@ -73,6 +73,9 @@ void BuildGameplayDisplay(GameplayContext& ctx);
 /// Everything above: controls, side missions, the dog and the display behaviours.
 void BuildGameplaySideParts(GameplayContext& ctx);
 
+/// The daily missions' panel, manager, claims and distance tracker, and the tutorial's triggers.
+void BuildGameplayDaily(GameplayContext& ctx);
+
 /// Death and revival: fail and revive panels, water volumes, hospital points; weapons and pickups.
 void BuildGameplayRevive(GameplayContext& ctx);
 /// The money flows: currency displays, pickups, gold bars, reward and fuel panels, radio, NOS button,

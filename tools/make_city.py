@@ -1026,6 +1026,31 @@ city["sideMissions"] = [
 ]
 
 # ---------------------------------------------------------------------------------------------
+# Props: car camera zones, the slow-motion jump, knock-down cones
+# ---------------------------------------------------------------------------------------------
+
+city["props"] = []
+# Up zones span the decks of two bridges: the car camera drops low and close while crossing.
+for i in (2, 4):
+    x = AVENUES[i]
+    city["props"].append(area(f"CamZoneUp{i}", "cameraUp", x, 4.0, (RIVER[0] + RIVER[1]) / 2, 2 * ROAD_HALF + 2.0,
+                              8.0, RIVER[1] - RIVER[0]))
+# Down zones stand over two junctions: the car camera rises high and steep through the crossing.
+for name, (i, j) in (("CamZoneDown0", (4, 4)), ("CamZoneDown1", (3, 5))):
+    city["props"].append(area(name, "cameraDown", AVENUES[i], 5.0, STREETS[j], 2 * ROAD_HALF + 8.0, 10.0,
+                              2 * ROAD_HALF + 8.0))
+# Ramp0's last jump: slow motion from the lip of the wedge until the car is down again.
+_jump = next(w for w in city["ramps"][0]["wedges"] if w["name"] == "Ramp0/Jump3")
+_jx, _, _jz = _jump["pos"]
+city["props"].append(area("SlowMoStart", "slowMotionStart", _jx, 4.5, _jz - _jump["length"] / 2 + 1.0, 10.0, 6.0,
+                          2.0))
+city["props"].append(area("SlowMoEnd", "slowMotionEnd", _jx, 2.0, _jz - _jump["length"] / 2 - 40.0, 12.0, 6.0, 3.0))
+# Cones along the kerb of the avenue north of the plaza crossing.
+for k in range(6):
+    city["props"].append(area(f"Cone{k}", "cone", AVENUES[4] + ROAD_HALF - 0.6, 0.4, STREETS[4] + 30.0 + 8.0 * k,
+                              0.6, 0.8, 0.6))
+
+# ---------------------------------------------------------------------------------------------
 # Self-checks: names unique, every ground point on land and out of the buildings
 # ---------------------------------------------------------------------------------------------
 
@@ -1076,6 +1101,7 @@ def all_areas():
         yield s["target"]
         if "delivery" in s:
             yield s["delivery"]
+    yield from city["props"]
 
 
 def check():

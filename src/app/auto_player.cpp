@@ -18,6 +18,7 @@
 #include "app/auto_player_activity.hpp"
 #include "app/auto_player_daily.hpp"
 #include "app/auto_player_missions.hpp"
+#include "app/auto_player_side.hpp"
 #include "app/auto_player_moves.hpp"
 #include "app/auto_player_pickups.hpp"
 #include "app/auto_player_report.hpp"
@@ -37,6 +38,9 @@
 
 namespace game::app {
 namespace {
+
+/// Where the side-mission activity stands in the list of CityActivities (right after the story's).
+constexpr std::size_t kSideMissionActivity = 1;
 
 /// A panel the automatic player knows how to answer, and the button it presses.
 struct Answer {
@@ -286,6 +290,10 @@ void Session::PlayInTheCity() {
     if (StoryMissionOnScreen(*this) && current_ != 0) {
         if (running_) EndActivity("puts it off for the phone mission");
         current_ = 0;
+    } else if (!StoryMissionOnScreen(*this) && SideMissionRunning(*this) && current_ != kSideMissionActivity) {
+        // A started side mission comes next, before its time runs out.
+        if (running_) EndActivity("puts it off for the side mission");
+        current_ = kSideMissionActivity;
     }
     if (!running_) {
         // The first moments of play he looks about while the HUD and its buttons come up.
@@ -412,6 +420,10 @@ void Session::Play() {
     if (online_.Act(*engine_)) return;
 
     if (AnswerStoryPanels(*engine_, random_, KeenOnAMission(), [this](const std::string& path, const std::string& why) {
+            return Tap(path, why);
+        }))
+        return;
+    if (AnswerSidePanels(*engine_, random_, [this](const std::string& path, const std::string& why) {
             return Tap(path, why);
         }))
         return;
@@ -551,6 +563,7 @@ int Session::Run() {
     summary_.missions = StorySummary(*engine_, eventCounts_, panelOpens_, storyCoins_);
     summary_.crimes = DATASAVER::instance().CivilianKilled() - startCrimes_;
     summary_.policeKilled = DATASAVER::instance().PoliceKilled() - startPoliceKills_;
+    summary_.side = SideSummary(*engine_, eventCounts_);
     engine_->Quit();
 
     summary_.seed = options_.seed;

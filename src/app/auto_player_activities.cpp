@@ -3,6 +3,7 @@
 #include "app/auto_player_missions.hpp"
 #include "app/auto_player_pickups.hpp"
 #include "app/auto_player_traffic.hpp"
+#include "app/auto_player_side.hpp"
 #include "app/auto_player_vehicles.hpp"
 #include "app/auto_player_weapons.hpp"
 
@@ -24,8 +25,10 @@ ActivityList CityActivities(TrafficWatch& traffic) {
     ActivityList list;
     // One line per activity, in the order the session plays them; the list starts again at its end.
     list.push_back(PlayStoryMissionActivity());
+    list.push_back(PlaySideMissionActivity());
     list.push_back(WalkToActivity("runs to the gun stands", kGunStands));
     list.push_back(FetchGunsActivity());
+    list.push_back(ThrowTheBallActivity());
     // A crime, the police, four stars and a death; again if the police lose him before that.
     for (int attempt = 0; attempt < 3; ++attempt) {
         list.push_back(WreckACarActivity(1));

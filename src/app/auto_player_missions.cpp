@@ -356,8 +356,7 @@ private:
             moves::Hold(player, "Vehicles_Canves/Throttle", false);
             moves::Hold(player, "Vehicles_Canves/HandBrake", false);
             moves::Hold(player, "Vehicles_Canves/Brake", true);
-            moves::Hold(player, "Vehicles_Canves/SteerLeft", turn > 0.f);
-            moves::Hold(player, "Vehicles_Canves/SteerRight", turn <= 0.f);
+            moves::Steer(player, turn > 0.f ? -1 : 1);
             return true;
         }
         if (!car || car->speed() >= 3.f) {

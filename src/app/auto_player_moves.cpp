@@ -14,6 +14,7 @@
 #include "platform/kit/vehicles/helicopter_controller.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/physics/physics.hpp"
+#include "platform/kit/vehicles/touch_inputs.hpp"
 #include "platform/navigation/navigation.hpp"
 
 namespace game::app::moves {
@@ -28,6 +29,7 @@ constexpr float kCornerReach = 7.f;
 
 const char* const kCarControls[] = {"Vehicles_Canves/Throttle", "Vehicles_Canves/Brake", "Vehicles_Canves/SteerLeft",
                                     "Vehicles_Canves/SteerRight", "Vehicles_Canves/HandBrake"};
+const char* const kSteeringWheel = "Vehicles_Canves/SteeringWheelControls/SteeringWheel";
 
 }  // namespace
 
@@ -191,9 +193,23 @@ bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, fl
     const float wanted = std::abs(turn) > 45.f ? std::min(kmh, 25.f) : kmh;
     Hold(player, "Vehicles_Canves/Throttle", speed < wanted);
     Hold(player, "Vehicles_Canves/Brake", speed > wanted + 10.f);
-    Hold(player, "Vehicles_Canves/SteerLeft", turn < -4.f);
-    Hold(player, "Vehicles_Canves/SteerRight", turn > 4.f);
+    Steer(player, turn < -4.f ? -1 : turn > 4.f ? 1 : 0);
     return false;
+}
+
+void Steer(AutoPlayer& player, int direction) {
+    Hold(player, "Vehicles_Canves/SteerLeft", direction < 0);
+    Hold(player, "Vehicles_Canves/SteerRight", direction > 0);
+    engine::GameObject* o = Find(player, kSteeringWheel);
+    auto* wheel = o && o->activeInHierarchy() ? o->GetComponent<engine::SteeringWheelControl>() : nullptr;
+    if (!wheel) return;
+    if (direction == 0) {
+        if (wheel->pressed) wheel->PointerUp();
+        return;
+    }
+    if (!wheel->pressed) wheel->PointerDown();
+    // The finger turns the wheel all the way over.
+    wheel->Rotate(static_cast<float>(direction) * 2.f * wheel->maximumSteeringAngle);
 }
 
 bool Brake(AutoPlayer& player) {
@@ -201,8 +217,7 @@ bool Brake(AutoPlayer& player) {
     if (!car) return true;
     const bool stopped = car->speed() < 1.f;
     Hold(player, "Vehicles_Canves/Throttle", false);
-    Hold(player, "Vehicles_Canves/SteerLeft", false);
-    Hold(player, "Vehicles_Canves/SteerRight", false);
+    Steer(player, 0);
     // The brake pedal at a standstill would engage reverse.
     Hold(player, "Vehicles_Canves/Brake", !stopped);
     Hold(player, "Vehicles_Canves/HandBrake", true);
@@ -211,6 +226,7 @@ bool Brake(AutoPlayer& player) {
 
 void ReleaseCarControls(AutoPlayer& player) {
     for (const char* path : kCarControls) Hold(player, path, false);
+    Steer(player, 0);
 }
 
 bool LeaveVehicle(AutoPlayer& player) {

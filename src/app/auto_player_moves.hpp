@@ -49,6 +49,9 @@ void StandStill();
 bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, float within);
 /// Steps on the brake until the car stands (true once it is below 1 km/h).
 bool Brake(AutoPlayer& player);
+/// Steers with the layout the settings show: the arrows (`direction` < 0 left, > 0 right, 0 none) or a
+/// finger on the steering wheel turned to full lock that way (lifted for 0).
+void Steer(AutoPlayer& player, int direction);
 /// Lifts every finger off the car's on-screen controls.
 void ReleaseCarControls(AutoPlayer& player);
 /// The car physics controller of the car the player sits in (null on foot).

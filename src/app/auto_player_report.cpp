@@ -118,7 +118,8 @@ void Report::Summary(const SessionSummary& s) {
                                             std::pair<const char*, const Figures&>{"online", s.online},
                                             std::pair<const char*, const Figures&>{"money", s.money},
                                             std::pair<const char*, const Figures&>{"traffic", s.traffic},
-                                            std::pair<const char*, const Figures&>{"daily", s.daily}}) {
+                                            std::pair<const char*, const Figures&>{"daily", s.daily},
+                                            std::pair<const char*, const Figures&>{"side", s.side}}) {
             Json object = Json::object();
             Put(object, figures);
             j[name] = object;
@@ -155,6 +156,7 @@ void Report::Summary(const SessionSummary& s) {
     out_ << "  money: " << Line(s.money) << "\n";
     out_ << "  traffic: " << Line(s.traffic) << "\n";
     out_ << "  daily: " << Line(s.daily) << "\n";
+    out_ << "  side missions: " << Line(s.side) << "\n";
     out_ << "  flows:" << Counts(s.flows) << "\n";
     for (const std::string& fault : s.faults) out_ << "  reward fault: " << fault << "\n";
     if (!s.reached) out_ << "  the session did not reach the asked play time\n";

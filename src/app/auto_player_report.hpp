@@ -49,6 +49,7 @@ struct SessionSummary {
     Figures online;    // advertisements shown by kind, rewards earned and requested, trips out...
     Figures money;     // pickups by kind, speed captures, ramp challenges, motorbike rides
     Figures traffic;   // traffic cars and pedestrians spawned, recycled, taken, wrecked, killed
+    Figures side;      // side missions rung, answered, won and failed by kind; the dog's ball fetches
     Figures daily;     // daily bonus days, wheel spins, daily missions claimed, coins from each reward
     std::map<std::string, int> flows;  // what the automatic player set out to do and did
     std::vector<std::string> faults;   // reward faults: paid twice, or without reason

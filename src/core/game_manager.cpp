@@ -109,6 +109,7 @@ GANGCITY_DESCRIBE(GameManager, engine::Behaviour) {
     GameManager::DescribePickupFlows(t);
     GameManager::DescribeRampFlows(t);
     GameManager::DescribeWeaponOffer(t);
+    GameManager::DescribeControls(t);
 }
 
 namespace {
@@ -144,6 +145,8 @@ void GameManager::Start() {
     engine::Engine& engine = engine::Engine::Current();
     engine.SetTimeScale(1);
     CheckMusic();
+    // The stored driving-control choice holds from the first frame, not only once the settings are opened.
+    CheckControlSetting();
     if (admobHandler) {
         admobHandler->ShowRightBannerAd();
         admobHandler->ShowLeftBannerAd();
@@ -579,12 +582,16 @@ void GameManager::OnMusicValueChanged(float) {
 void GameManager::CheckControlSetting() {
     const bool arrows = Store().GetInt(keys::kArrow) == 1;
     SetActive(ArrowSelected, arrows);
+    engine::CarPhysics::SetMobileController(arrows ? engine::CarControllerMode::TouchArrows
+                                                   : engine::CarControllerMode::SteeringWheel);
     SetActive(SteeringSelected, !arrows);
 }
 
 void GameManager::SetController(int x) {
     if (x != 0 && x != 1) return;
     const bool steering = x == 1;
+    engine::CarPhysics::SetMobileController(steering ? engine::CarControllerMode::SteeringWheel
+                                                     : engine::CarControllerMode::TouchArrows);
     Store().SetInt(keys::kArrow, steering ? 0 : 1);
     Store().SetInt(keys::kSteering, steering ? 1 : 0);
     SetActive(ArrowSelected, !steering);

@@ -367,6 +367,32 @@ public:
     void CheckControlSetting();
     void SetController(int x);
 
+    // ---- Driving controls, drift, brake lights, helicopter inputs (game_manager_controls.cpp) ----
+    void Change_Controls_To_SteeringWheel();
+    void PlayAdOnDrift();
+    void OnChangeControlTypepoints();
+    void OnResetControl();
+    void ClickBrake();
+    void ReleaseBrake();
+    void SpeedUpPointerDown();
+    void SpeedUpPointerUp();
+    void SpeedDownPointerDown();
+    void SpeedDownPointerUp();
+    void ForwardPointerDown();
+    void ForwardPointerUp();
+    void BackwardPointerDown();
+    void BackwardPointerUp();
+    void TurnLeftPointerDown();
+    void TurnLeftPointerUp();
+    void TurnRightPointerDown();
+    void TurnRightPointerUp();
+    void TiltLeftPointerDown();
+    void TiltLeftPointerUp();
+    void TiltRightPointerDown();
+    void TiltRightPointerUp();
+    void OnApplicationQuit() override;
+    static void DescribeControls(engine::TypeBuilder<GameManager>& t);
+
     /// The player character is alive (its health holder reports not dead; no holder counts as alive).
     [[nodiscard]] bool IsPlayerAlive() const;
 

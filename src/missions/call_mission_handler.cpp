@@ -1,4 +1,5 @@
 #include "missions/call_mission_handler.hpp"
+#include "missions/mission_manager.hpp"
 
 #include <fmt/format.h>
 
@@ -10,6 +11,7 @@
 #include "core/game_manager.hpp"
 #include "economy/keys.hpp"
 #include "economy/player_manager.hpp"
+#include "missions/mission_manager.hpp"
 #include "missions/mission_rewards.hpp"
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
@@ -245,12 +247,17 @@ void CallMissionhandler::ScheduleCall(float min, float max) {
 
 void CallMissionhandler::ShowCallPanel() {
     GameManager* gm = GameManager::Instance.get();
-    if (gm && (gm->ShopOpened || gm->MapOpened || gm->MobileOpened || gm->PlayingRampLvl || gm->OtherPanelactive)) {
+    // An answered or running side mission holds the phone as a panel would.
+    MissionManager* side = engine::Engine::Current().FindObjectOfType<MissionManager>();
+    if ((gm && (gm->ShopOpened || gm->MapOpened || gm->MobileOpened || gm->PlayingRampLvl || gm->OtherPanelactive)) ||
+        (side && side->MissionStarted)) {
         ScheduleCall(45.f, 50.f);
         return;
     }
     const int level = StoredLevel();
     if (level > kLastLevel) return;
+    // A side call still ringing gives way to the story call.
+    if (side && side->IsRinging()) side->CancelPhoneCall();
     DeActvObjHint();
     if (level < static_cast<int>(CallPnlObjHInt.size())) SetActive(CallPnlObjHInt[static_cast<std::size_t>(level)], true);
     SetActive(callPanel, true);

@@ -4,6 +4,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
+#include "platform/per_engine.hpp"
 
 namespace engine {
 
@@ -127,5 +128,13 @@ bool Renderer::isVisible() const {
         if (c->IsVisible(transform().position(), boundsHalfExtents)) return true;
     return false;
 }
+
+namespace {
+PerEngine<bool> gFog{false};
+}  // namespace
+
+bool RenderSettings::fog() { return gFog.get(); }
+
+void RenderSettings::SetFog(bool on) { gFog = on; }
 
 }  // namespace engine

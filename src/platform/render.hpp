@@ -123,6 +123,12 @@ class Renderer : public Behaviour {
     [[nodiscard]] bool isVisible() const;
 };
 
+/// Scene-wide render settings of the running engine (each engine starts with fog off).
+struct RenderSettings {
+    [[nodiscard]] static bool fog();
+    static void SetFog(bool on);
+};
+
 /// A light.
 class Light : public Behaviour {
     GANGCITY_TYPE(Light)

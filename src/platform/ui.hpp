@@ -16,6 +16,8 @@ namespace engine {
 class Text : public Behaviour {
     GANGCITY_TYPE(Text)
     std::string text;
+    /// The colour the text is drawn in (RGBA, 0 to 1).
+    glm::vec4 color{1.f};
 };
 
 /// An image; `fillAmount` (0 to 1) drives bars and gauges.

@@ -59,6 +59,19 @@ void AddMissionParts(engine::GameObject& car);
 /// The story missions: the director and its panels, the 17 levels, the gangster templates, the car to
 /// steal, the roaming gangs and their reward.
 void BuildGameplayMissions(GameplayContext& ctx);
+/// The side missions: their manager and its call, description and countdown panels, and the missions of
+/// the city's side-mission list with the scene events that end them.
+void BuildGameplaySideMissions(GameplayContext& ctx);
+/// The driving-control settings on the pause panel, the two driving layouts, the drift switch, the brake
+/// pedal's lights and the helicopter's flight buttons.
+void BuildGameplayControls(GameplayContext& ctx);
+/// The pet dog beside the character, its ball template and the throw button.
+void BuildGameplayDog(GameplayContext& ctx);
+/// The camera and display behaviours: culling, camera zones, the slow-motion jump, the speed-camera
+/// heads, knock-down props and the decorative and timed props.
+void BuildGameplayDisplay(GameplayContext& ctx);
+/// Everything above: controls, side missions, the dog and the display behaviours.
+void BuildGameplaySideParts(GameplayContext& ctx);
 
 /// The daily missions' panel, manager, claims and distance tracker, and the tutorial's triggers.
 void BuildGameplayDaily(GameplayContext& ctx);

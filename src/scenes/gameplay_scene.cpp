@@ -230,6 +230,7 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildGameplayMissions(ctx);
     BuildGameplayTraffic(ctx);
     BuildGameplayDaily(ctx);
+    BuildGameplaySideParts(ctx);
 }
 
 }  // namespace game::scenes

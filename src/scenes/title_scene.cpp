@@ -2,6 +2,7 @@
 #include "scenes/persistent_objects.hpp"
 #include "scenes/scene_parts.hpp"
 #include "scenes/scenes.hpp"
+#include "world/camera_behaviours.hpp"
 
 namespace game::scenes {
 
@@ -13,6 +14,8 @@ void BuildTitleScene(const SceneOptions& options) {
     loader.FillableImage = &FillImage("FillableImage", &loading, 0.f);
     loader.titleScene = true;
     loader.SceneName = kMainMenu;
+    // Small devices draw at a lower resolution for the whole run.
+    Object("ResolutionScaler").AddComponent<ResolutionScaler>().resolutionScale = 0.9f;
 }
 
 }  // namespace game::scenes

@@ -136,6 +136,11 @@ public:
                 return;
             case Phase::Resume:
                 sawPause = sawPause || Showing(engine, "PausePanel");
+                // Esc first closes a panel that is up (a ringing side call), then opens the pause panel.
+                if (!sawPause && ++escapes_ < 4) {
+                    phase_ = Phase::Pause;
+                    return;
+                }
                 // The panel's own resume button, clicked where the window shows it, until it closes.
                 if (Showing(engine, "PausePanel")) {
                     Click(panels, "OnClickResume", out);
@@ -159,6 +164,7 @@ public:
 
 private:
     enum class Phase { Menus, Walk, GetIn, Drive, Stop, Pause, Resume, Done };
+    int escapes_ = 0;
 
     static glm::vec3 Where(GameManager& gm) {
         if (gm.InCar && gm.CurrentVehicle) return gm.CurrentVehicle->transform().position();

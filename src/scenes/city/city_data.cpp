@@ -67,6 +67,7 @@ void Flatten(CityData& city) {
             city.points.push_back(*m.startPosition);
         }
     }
+    city.areas.insert(city.areas.end(), city.props.begin(), city.props.end());
 }
 
 void CheckNames(Reader& in, const CityData& city) {

@@ -330,6 +330,9 @@ struct CityData {
     std::vector<CityGangArea> gangAreas;
     std::vector<CityStoryLevel> story;
     std::vector<CitySideMission> sideMissions;
+    /// Small placed props, by `kind`: "cameraUp" and "cameraDown" zones, the "slowMotionStart" and
+    /// "slowMotionEnd" volumes of the jump, "cone" knock-down props (each a volume).
+    std::vector<CityArea> props;
 
     std::vector<CityPoint> points;
     std::vector<CityArea> areas;

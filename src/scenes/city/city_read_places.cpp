@@ -204,6 +204,9 @@ void ReadPlaces(Reader& in, const json& doc, CityData& city) {
         }
         city.sideMissions.push_back(std::move(m));
     });
+    in.Each(doc, "props", "", false, [&](const json& j, const std::string& at) {
+        city.props.push_back(in.Area(j, at));
+    });
 }
 
 }  // namespace game::city_reading

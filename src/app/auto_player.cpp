@@ -2,23 +2,32 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <random>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "app/auto_player_online.hpp"
 #include "app/auto_player_activity.hpp"
+#include "app/auto_player_daily.hpp"
 #include "app/auto_player_missions.hpp"
 #include "app/auto_player_moves.hpp"
+#include "app/auto_player_pickups.hpp"
+#include "app/auto_player_report.hpp"
 #include "app/auto_player_traffic.hpp"
 #include "app/game_hooks.hpp"
 #include "app/state_hash.hpp"
 #include "core/game_manager.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
 #include "economy/datasaver.hpp"
+#include "platform/clock.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/online/analytics.hpp"
 #include "platform/random.hpp"
@@ -59,10 +68,11 @@ std::string PathOf(const engine::GameObject& o) {
 class Session : public AutoPlayer {
 public:
     Session(const SessionOptions& options, std::ostream& out)
-        : options_(options), out_(out), random_(options.seed ^ 0x5eedULL),
+        : options_(options), report_(out, options.json), random_(options.seed ^ 0x5eedULL),
           online_(options.seed, [this](const std::string& what) { Note(what); },
                   [this](const std::string& path, const std::string& why) { return Tap(path, why); }),
-          traffic_([this](const std::string& what) { Note(what); }, options.seed) {}
+          daily_([this](const std::string& what) { Note(what); },
+                 [this](const std::string& path, const std::string& why) { return Tap(path, why); }) {}
 
     int Run();
 
@@ -70,9 +80,7 @@ public:
     engine::Engine& engine() override { return *engine_; }
     engine::Random& random() override { return random_; }
     double PlayTime() const override { return gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_; }
-    void Note(const std::string& what) override {
-        out_ << fmt::format("[{:8.2f}s game {:7.2f}s real] {}\n", engine_->time(), engine_->realtimeSinceStartup(), what);
-    }
+    void Note(const std::string& what) override { Log("note", what); }
     void Tally(const std::string& flow, int n = 1) override { tallies_[flow] += n; }
     int Tallied(const std::string& flow) const override {
         auto it = tallies_.find(flow);
@@ -82,7 +90,19 @@ public:
     bool Press(const std::string& path) override;
 
 private:
+    /// A timeline entry of `kind` with its figures.
+    void Log(std::string_view kind, const std::string& text, const Figures& figures = {}) {
+        report_.Entry(gameplayStart_ < 0 ? -1.0 : engine_->time() - gameplayStart_, engine_->time(),
+                      engine_->realtimeSinceStartup(), kind, text, figures);
+    }
+    void WatchFailure();
+    void WatchWhereabouts();
+    /// Whether the player takes the phone call that rings now: once he has played every activity of his
+    /// own round that is played once, or late in the session.
+    [[nodiscard]] bool KeenOnAMission() const;
     void WatchPanels();
+    /// Taps `button` when `panel` is open (see the definition for a button that does not close it).
+    bool Answered(const char* panel, const char* button);
     void WatchCurrencies();
     void Play();
     void PlayInTheCity();
@@ -90,9 +110,10 @@ private:
     void EndActivity(const char* how);
 
     const SessionOptions& options_;
-    std::ostream& out_;
+    Report report_;
     engine::Random random_;
     OnlinePlay online_;
+    DailyPlay daily_;
     std::unique_ptr<engine::Engine> engine_;
     /// An object with a canvas group, as the panel watch knows it.
     struct Panel {
@@ -104,21 +125,29 @@ private:
     std::uint64_t panelsVersion_ = ~0ull;
     std::map<std::string, bool> panelState_;
     std::map<std::string, int> panelOpens_;
+    std::map<std::string, int> answerTaps_;  // button → taps since its panel was last seen closed
     std::map<std::string, int> eventCounts_;
     std::map<std::string, int> tallies_;
     std::vector<std::string> scenesLoaded_;
-    int coins_ = 0;
-    int bounty_ = 0;
+    MoneyWatch money_;
+    TrafficWatch traffic_;
+    SessionSummary summary_;
     StoryCoins storyCoins_;
-    int startCoins_ = 0;
-    int startCrimes_ = 0;
-    int startPoliceKills_ = 0;
+    std::int64_t startCrimes_ = 0;
+    std::int64_t startPoliceKills_ = 0;
+    // The failure flow and the revivals, as the controller shows them.
+    bool failing_ = false;
+    bool revivingForCoins_ = false;
+    bool revivingByAd_ = false;
+    // Where the player was last seen to get somewhere, after a revival: the stuck measure.
+    bool watchingStuck_ = false;
+    glm::vec3 anchor_{0.f};
+    double progressAt_ = 0;
+    double nextWhereabouts_ = 0;
+
     double gameplayStart_ = -1;
     double nextDecision_ = 0;
-    int taps_ = 0;
     int stars_ = 0;
-    int deaths_ = 0;
-    int maxStars_ = 0;
     bool inVehicle_ = false;
     bool dead_ = false;
     // Revived and not yet seen at the hospital; and, once there, playing on.
@@ -131,8 +160,7 @@ private:
     std::size_t current_ = 0;
     bool running_ = false;
     double activitySince_ = 0;
-    int round_ = 0;
-    TrafficActivity traffic_;
+    std::vector<bool> played_;
 };
 
 void Session::WatchSituation() {
@@ -140,32 +168,34 @@ void Session::WatchSituation() {
     if (!gm) return;
     const int stars = gm->currentPoliceStars;
     if (stars != stars_) {
-        Note(fmt::format("wanted level {} -> {} star(s), {} police about", stars_, stars, gm->spawnedPoliceObjects.size()));
+        Log("wanted", fmt::format("wanted level {} -> {} star(s), {} police about", stars_, stars, gm->spawnedPoliceObjects.size()),
+            {{"from", std::int64_t{stars_}}, {"to", std::int64_t{stars}}});
         stars_ = stars;
-        maxStars_ = std::max(maxStars_, stars);
+        summary_.highestWanted = std::max(summary_.highestWanted, stars);
     }
     const bool inVehicle = gm->InCar || gm->InBike || gm->InHeli || gm->InTank || gm->InBoat;
     if (inVehicle != inVehicle_) {
         inVehicle_ = inVehicle;
-        Note(inVehicle ? "player is in a vehicle" : "player is on foot");
+        Log("vehicle", inVehicle ? "player is in a vehicle" : "player is on foot", {{"in", inVehicle}});
     }
     if (auto* health = gm->PlayerController.get()) {
         const bool dead = health->IsDead();
         if (dead && !dead_) {
-            ++deaths_;
             Note("player dies");
-            if (running_) EndActivity("cut short by the death");
         } else if (!dead && dead_) {
             Note(fmt::format("player is back on his feet with {:.0f} health", health->health));
-            revived_ = true;
         }
         dead_ = dead;
-        if (revived_ && gm->Character && gm->CharacterHospitalSp && gm->Character->activeInHierarchy() &&
+        if (revived_ && !dead && gm->Character && gm->CharacterHospitalSp && gm->Character->activeInHierarchy() &&
             glm::distance(gm->Character->transform().position(), gm->CharacterHospitalSp->transform().position()) < 1.f) {
-            Note("player wakes at the hospital");
+            Log("hospital", "player wakes at the hospital");
+            ++summary_.hospitalWakes;
             Tally("woke at the hospital");
             revived_ = false;
             playsOnAfterRevival_ = true;
+            watchingStuck_ = true;
+            anchor_ = gm->Character->transform().position();
+            progressAt_ = engine_->time();
         }
         if (!dead && lastHealthNoted_ >= 0 && health->health <= lastHealthNoted_ - 100.f) {
             Note(fmt::format("player is hurt: {:.0f} health", health->health));
@@ -175,13 +205,70 @@ void Session::WatchSituation() {
     }
 }
 
+void Session::WatchFailure() {
+    game::GameManager* gm = game::GameManager::Instance.get();
+    if (!gm) return;
+    // A death is the failure flow entered: the failure panel opens (a fall, a wreck, water).
+    const bool failing = gm->FailPanel && gm->FailPanel->activeInHierarchy();
+    if (failing && !failing_) {
+        ++summary_.deaths;
+        Tally("deaths");
+        Log("death", "player dies: the failure panel opens", {{"deaths", std::int64_t{summary_.deaths}}});
+        if (running_) EndActivity("cut short by the death");
+    }
+    failing_ = failing;
+    // A revival has begun once the controller has its respawn on the way, for coins or after the reward.
+    const bool forCoins = gm->IsInvoking(&GameManager::SpawnPlayerForCash);
+    const bool byAd = gm->IsInvoking(&GameManager::SpawnPlayer);
+    for (auto [now, was, kind] : {std::tuple{forCoins, &revivingForCoins_, "coins"},
+                                  std::tuple{byAd, &revivingByAd_, "advertisement"}}) {
+        if (now && !*was) {
+            const int n = ++summary_.revivals[kind];
+            Log("revival", fmt::format("player is revived by {}", kind), {{"by", std::string(kind)}, {"count", std::int64_t{n}}});
+            revived_ = true;
+        }
+        *was = now;
+    }
+}
+
+void Session::WatchWhereabouts() {
+    const game::GameManager* gm = game::GameManager::Instance.get();
+    if (!gm || gameplayStart_ < 0) return;
+    const double now = engine_->time();
+    const glm::vec3 at = moves::PlayerPosition();
+    if (watchingStuck_ && !failing_) {
+        // Getting somewhere is moving 15 m from where he was last seen to get somewhere.
+        if (moves::Flat(at, anchor_) > 15.f) {
+            anchor_ = at;
+            progressAt_ = now;
+        }
+        summary_.longestStuckAfterRevival = std::max(summary_.longestStuckAfterRevival, now - progressAt_);
+    }
+    if (now < nextWhereabouts_) return;
+    nextWhereabouts_ = now + 10.0;
+    const char* in = gm->InCar ? "car" : gm->InBike ? "motorbike" : gm->InHeli ? "helicopter" : gm->InTank ? "tank"
+                   : gm->InBoat ? "boat" : "foot";
+    Log("position", fmt::format("player is at ({:.0f}, {:.0f}) {}{}", at.x, at.z, std::string(in) == "foot" ? "on " : "in the ", in),
+        {{"x", static_cast<double>(std::round(at.x * 10.f) / 10.f)}, {"z", static_cast<double>(std::round(at.z * 10.f) / 10.f)},
+         {"in", std::string(in)}});
+}
+
+bool Session::KeenOnAMission() const {
+    // Late in the session he takes the call all the same: the missions are part of the game too.
+    if (PlayTime() > 0.85 * options_.seconds) return true;
+    for (std::size_t i = 0; i < activities_.size(); ++i)
+        if (!activities_[i]->Repeats() && !played_[i]) return false;
+    return true;
+}
+
 void Session::EndActivity(const char* how) {
     Activity& activity = *activities_[current_];
     activity.End(*this);
-    Note(fmt::format("player {}: {}", activity.name(), how));
+    Log("activity", fmt::format("player {}: {}", activity.name(), how),
+        {{"activity", activity.name()}, {"how", std::string(how)}});
+    if (std::string_view(how) == "done") progressAt_ = engine_->time();
     running_ = false;
     current_ = (current_ + 1) % activities_.size();
-    if (current_ == 0) ++round_;
 }
 
 void Session::PlayInTheCity() {
@@ -201,19 +288,27 @@ void Session::PlayInTheCity() {
         current_ = 0;
     }
     if (!running_) {
-        // The next activity that can start; one that does not repeat is played on the first round only.
+        // The first moments of play he looks about while the HUD and its buttons come up.
+        if (PlayTime() < 3.0) return;
+        // Between activities he is on foot: whatever he still sits in, he gets out of first.
+        if (!moves::OnFoot()) {
+            if (!StoryMissionOnScreen(*this)) moves::LeaveVehicle(*this);
+            if (!StoryMissionOnScreen(*this)) return;
+        }
+        // The next activity that can start; one that does not repeat is played once only.
         for (std::size_t tried = 0; tried < activities_.size(); ++tried) {
             Activity& next = *activities_[current_];
-            if ((round_ == 0 || next.Repeats()) && next.Ready(*this)) {
+            if ((!played_[current_] || next.Repeats()) && next.Ready(*this)) {
                 running_ = true;
+                played_[current_] = true;
                 activitySince_ = engine_->time();
-                Note(fmt::format("player sets out: {}", next.name()));
+                Log("activity", fmt::format("player sets out: {}", next.name()),
+                    {{"activity", next.name()}, {"how", std::string("sets out")}});
                 if (playsOnAfterRevival_) Tally("activities after a revival");
                 next.Begin(*this);
                 return;
             }
             current_ = (current_ + 1) % activities_.size();
-            if (current_ == 0) ++round_;
         }
         return;
     }
@@ -233,7 +328,7 @@ bool Session::Press(const std::string& path) {
     if (!o || !o->activeInHierarchy()) return false;
     auto* button = o->GetComponent<engine::Button>();
     if (!button || !button->IsClickable()) return false;
-    ++taps_;
+    ++summary_.taps;
     button->Click();
     return true;
 }
@@ -243,8 +338,8 @@ bool Session::Tap(const std::string& path, const std::string& why) {
     if (!o || !o->activeInHierarchy()) return false;
     auto* button = o->GetComponent<engine::Button>();
     if (!button || !button->IsClickable()) return false;
-    Note(fmt::format("player taps {} ({})", path, why));
-    ++taps_;
+    Log("tap", fmt::format("player taps {} ({})", path, why), {{"button", path}});
+    ++summary_.taps;
     button->Click();
     return true;
 }
@@ -270,21 +365,38 @@ void Session::WatchPanels() {
         if (it->second == open) continue;
         it->second = open;
         if (open) ++panelOpens_[panel.path];
-        Note(fmt::format("panel {} {}", panel.path, open ? "opened" : "closed"));
+        Log("panel", fmt::format("panel {} {}", panel.path, open ? "opened" : "closed"),
+            {{"panel", panel.path}, {"open", open}});
     }
 }
 
 void Session::WatchCurrencies() {
     DATASAVER& saver = DATASAVER::instance();
-    if (const int c = saver.Coins(); c != coins_) {
-        Note(fmt::format("coins {} -> {} ({:+d})", coins_, c, c - coins_));
-        storyCoins_.Attribute(*engine_, c - coins_);
-        coins_ = c;
+    if (const std::int64_t c = saver.Coins(); c != summary_.coins.end) {
+        const std::int64_t was = summary_.coins.end;
+        Log("coins", fmt::format("coins {} -> {} ({:+d})", was, c, c - was), {{"from", was}, {"to", c}});
+        storyCoins_.Attribute(*engine_, static_cast<int>(c - was));
+        summary_.coins.Update(c);
     }
-    if (const int b = saver.Bounty(); b != bounty_) {
-        Note(fmt::format("bounty {} -> {} ({:+d})", bounty_, b, b - bounty_));
-        bounty_ = b;
+    if (const std::int64_t b = saver.Bounty(); b != summary_.bounty.end) {
+        const std::int64_t was = summary_.bounty.end;
+        Log("bounty", fmt::format("bounty {} -> {} ({:+d})", was, b, b - was), {{"from", was}, {"to", b}});
+        summary_.bounty.Update(b);
     }
+}
+
+bool Session::Answered(const char* panelPath, const char* button) {
+    engine::GameObject* panel = engine_->FindObject(panelPath);
+    int& taps = answerTaps_[button];
+    if (!panel || !panel->activeInHierarchy()) {
+        taps = 0;
+        return false;
+    }
+    // A button tapped twice while the panel stayed open (its advertisement had no fill, say) is given up
+    // for the panel's next answer until the panel closes.
+    if (taps >= 2 || !Tap(button, std::string(panelPath) + " is open")) return false;
+    ++taps;
+    return true;
 }
 
 void Session::Play() {
@@ -299,14 +411,15 @@ void Session::Play() {
         if (engine::GameObject* panel = engine_->FindObject(loading); panel && panel->activeInHierarchy()) return;
     if (online_.Act(*engine_)) return;
 
-    if (AnswerStoryPanels(*engine_, random_, [this](const std::string& path, const std::string& why) {
+    if (AnswerStoryPanels(*engine_, random_, KeenOnAMission(), [this](const std::string& path, const std::string& why) {
             return Tap(path, why);
         }))
         return;
-    for (const Answer& a : kAnswers) {
-        engine::GameObject* panel = engine_->FindObject(a.panel);
-        if (panel && panel->activeInHierarchy() && Tap(a.button, std::string(a.panel) + " is open")) return;
-    }
+    for (const Answer& a : kAnswers)
+        if (Answered(a.panel, a.button)) return;
+    for (int i = 0; i < kMoneyAnswerCount; ++i)
+        if (Answered(kMoneyAnswers[i].panel, kMoneyAnswers[i].button)) return;
+    if (daily_.Act(*engine_, random_)) return;
     if (engine_->activeScene().name() == scenes::kMainMenu) {
         engine::GameObject* menu = engine_->FindObject("MenuPanel");
         engine::GameObject* cover = engine_->FindObject("FakeLoading");
@@ -323,14 +436,13 @@ void Session::Play() {
             return;
         }
     }
-    // A dead player answers the revive panel: coins when he has them, an advertisement otherwise.
+    // A dead player answers the revive panel: the first time with coins when he has them, then by
+    // advertisement, so both ways get tried.
     if (engine::GameObject* revive = engine_->FindObject("RevivePanel"); revive && revive->activeInHierarchy()) {
-        // The first time with coins when he has them, then by advertisement: both ways get tried.
-        if (Tallied("revived for coins") == 0 && DATASAVER::instance().Coins() >= 1000) {
-            if (Tap("RevivePanel/ReviveForCash", "pays to get back")) Tally("revived for coins");
-        } else if (Tap("RevivePanel/ReviveForAd", "watches an advertisement to get back")) {
-            Tally("revived by advertisement");
-        }
+        if (summary_.revivals["coins"] == 0 && DATASAVER::instance().Coins() >= 1000)
+            Tap("RevivePanel/ReviveForCash", "pays to get back");
+        else
+            Tap("RevivePanel/ReviveForAd", "watches an advertisement to get back");
         return;
     }
     // Now and then the player pauses, to look at the settings.
@@ -338,47 +450,66 @@ void Session::Play() {
 }
 
 int Session::Run() {
+    const auto wallStart = std::chrono::steady_clock::now();
     std::filesystem::path temp;
     engine::EngineSettings settings;
     settings.seed = options_.seed;
     settings.device = options_.device;
     settings.cacheFolder = options_.cacheFolder.empty() ? SharedCacheFolder() : options_.cacheFolder;
     if (options_.dataFolder.empty()) {
-        std::random_device rd;
-        temp = std::filesystem::temp_directory_path() / ("gangcity-run-" + std::to_string(rd()));
-        std::filesystem::create_directories(temp);
+        std::string error;
+        temp = MakeTemporaryFolder("gangcity-run-", error);
+        if (temp.empty()) {
+            std::cerr << "gangcity run: " << error << "\n";
+            return 2;
+        }
         settings.dataFolder = temp.string();
     } else {
         settings.dataFolder = options_.dataFolder;
     }
     engine_ = std::make_unique<engine::Engine>(settings);
+    // The phone's calendar starts at the same moment in every run, so the day timers play the same.
+    engine_->clock().SetLocal(2026, 12, 24, 12, 0, 0);
+    // The store's own error line says why; the player is told once, in plain words, what it means.
+    if (!engine_->store().IsPersistent())
+        std::cerr << "gangcity run: progress will not be saved: the store " << engine_->store().File().string()
+                  << " cannot be written\n";
     InstallGameServices(*engine_);
     // An online phone has advertisements to show, and this player watches them to the end.
     if (options_.device.reachability != engine::NetworkReachability::NotReachable)
         for (const char* kind : {"rewarded", "rewardedint", "interstitial", "banner"}) SetAdFill(*engine_, kind, true);
     engine_->Service<engine::Analytics>().AddListener([this](const engine::AnalyticsEvent& e) {
         ++eventCounts_[e.name];
-        Note("event " + e.name);
+        Log("event", "event " + e.name, {{"name", e.name}});
     });
-    activities_ = CityActivities();
+    activities_ = CityActivities(traffic_);
+    played_.assign(activities_.size(), false);
     engine_->AddSceneLoadedListener([this](const std::string& name) {
         scenesLoaded_.push_back(name);
         panelState_.clear();
-        Note("scene " + name + " loaded");
         if (name == scenes::kGameplay && gameplayStart_ < 0) gameplayStart_ = engine_->time();
+        Log("scene", "scene " + name + " loaded", {{"scene", name}});
     });
 
-    out_ << fmt::format("gangcity session: {} s of play, seed {}, {} MB, {}, culture {}\n", options_.seconds,
-                        options_.seed, options_.device.systemMemorySize,
-                        options_.device.reachability == engine::NetworkReachability::NotReachable ? "offline" : "online",
-                        options_.device.culture);
+    const bool offline = options_.device.reachability == engine::NetworkReachability::NotReachable;
+    report_.Header(
+        {{"seconds", options_.seconds},
+         {"seed", static_cast<std::int64_t>(options_.seed)},
+         {"memory", std::int64_t{options_.device.systemMemorySize}},
+         {"online", !offline},
+         {"culture", options_.device.culture}},
+        fmt::format("gangcity session: {} s of play, seed {}, {} MB, {}, culture {}\n"
+                    "times: play = game time since play began in the city, real = simulated real time since start-up\n",
+                    options_.seconds, options_.seed, options_.device.systemMemorySize, offline ? "offline" : "online",
+                    options_.device.culture));
     scenes::SceneOptions sceneOptions;
+    sceneOptions.cityFile = options_.cityFile;
     online_.Prepare(*engine_, sceneOptions, options_.remoteConfig);
     scenes::RegisterScenes(*engine_, sceneOptions);
-    coins_ = startCoins_ = DATASAVER::instance().Coins();
+    summary_.coins.Update(DATASAVER::instance().Coins());
+    summary_.bounty.Update(DATASAVER::instance().Bounty());
     startCrimes_ = DATASAVER::instance().CivilianKilled();
     startPoliceKills_ = DATASAVER::instance().PoliceKilled();
-    bounty_ = DATASAVER::instance().Bounty();
     engine_->LoadSceneImmediate(scenes::kTitle);
 
     // Time stands still under an open panel, so the run is bounded in real time as well.
@@ -391,12 +522,19 @@ int Session::Run() {
         WatchPanels();
         WatchCurrencies();
         if (storyCoins_.startLevel < 0) storyCoins_.Attribute(*engine_, 0);
+        WatchFailure();
         WatchSituation();
+        if (engine_->activeScene().name() == scenes::kGameplay) {
+            money_.Watch(*this);
+            traffic_.Watch(*this);
+            WatchWhereabouts();
+        }
         Play();
         online_.Watch(*engine_);
-        if (engine_->activeScene().name() == scenes::kGameplay && !traffic_.Step(*engine_)) PlayInTheCity();
+        daily_.Watch(*engine_);
+        if (engine_->activeScene().name() == scenes::kGameplay) PlayInTheCity();
         if (options_.hashEvery > 0 && engine_->frameCount() % static_cast<std::uint64_t>(options_.hashEvery) == 0)
-            Note("state hash " + HashText(GameStateHash(*engine_)));
+            Log("hash", "state hash " + HashText(GameStateHash(*engine_)), {{"hash", HashText(GameStateHash(*engine_))}});
         if (tty && engine_->realtimeSinceStartup() - lastProgress >= 1.0) {
             lastProgress = engine_->realtimeSinceStartup();
             const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
@@ -410,37 +548,35 @@ int Session::Run() {
     // Taken before the quit, which stores the wall-clock time of the last login.
     const std::uint64_t hash = GameStateHash(*engine_);
     // Read before quitting, while the scene still shows whether a story mission is under way.
-    const std::string story = StorySummary(*engine_, eventCounts_, panelOpens_, storyCoins_);
+    summary_.missions = StorySummary(*engine_, eventCounts_, panelOpens_, storyCoins_);
+    summary_.crimes = DATASAVER::instance().CivilianKilled() - startCrimes_;
+    summary_.policeKilled = DATASAVER::instance().PoliceKilled() - startPoliceKills_;
     engine_->Quit();
 
-    out_ << "\nsummary\n";
-    out_ << fmt::format("  played {:.1f} s of game time in {:.1f} s of real time ({} frames)\n", played,
-                        engine_->realtimeSinceStartup(), engine_->frameCount());
-    out_ << "  scenes loaded:";
-    for (const auto& s : scenesLoaded_) out_ << " " << s;
-    out_ << "\n  panels opened:";
-    for (const auto& [name, count] : panelOpens_) out_ << fmt::format(" {}×{}", name, count);
-    out_ << "\n  events:";
-    for (const auto& [name, count] : eventCounts_) out_ << fmt::format(" {}×{}", name, count);
-    out_ << fmt::format("\n  coins {} -> {}, bounty {}, taps {}\n", startCoins_, coins_, bounty_, taps_);
-    out_ << fmt::format("  crimes {}, police killed {}, highest wanted level {}, deaths {}\n",
-                        DATASAVER::instance().CivilianKilled() - startCrimes_,
-                        DATASAVER::instance().PoliceKilled() - startPoliceKills_, maxStars_, deaths_);
-    out_ << "  flows:";
-    for (const auto& [flow, count] : tallies_) out_ << fmt::format(" {}×{}", flow, count);
-    out_ << "\n";
-    out_ << story;
-    traffic_.Summary(out_);
-    const bool rewardsSound = online_.Summarize(out_);
-    const bool reached = played + 1e-6 >= options_.seconds;
-    if (!reached) out_ << "  the session did not reach the asked play time\n";
-    out_ << "  state hash " << HashText(hash) << "\n";
+    summary_.seed = options_.seed;
+    summary_.asked = options_.seconds;
+    summary_.played = played;
+    summary_.real = engine_->realtimeSinceStartup();
+    summary_.frames = engine_->frameCount();
+    summary_.scenes = scenesLoaded_;
+    summary_.panels = panelOpens_;
+    summary_.events = eventCounts_;
+    summary_.online = online_.figures();
+    summary_.faults = online_.faults();
+    summary_.money = money_.figures();
+    summary_.traffic = traffic_.figures();
+    summary_.daily = daily_.SummaryFigures(*engine_);
+    summary_.flows = tallies_;
+    summary_.reached = played + 1e-6 >= options_.seconds;
+    summary_.stateHash = HashText(hash);
+    summary_.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    report_.Summary(summary_);
     engine_.reset();
     if (!temp.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(temp, ec);
     }
-    return reached && rewardsSound ? 0 : 1;
+    return summary_.reached && summary_.faults.empty() ? 0 : 1;
 }
 
 }  // namespace

@@ -16,13 +16,16 @@ struct SessionOptions {
     std::string cacheFolder;  // derived data (the navigation mesh); empty: the cache scripts share
     engine::DeviceSettings device;
     bool progress = false;  // a progress line on standard error
+    bool json = false;      // JSON lines (one object per timeline entry, then the summary) instead of text
     int hashEvery = 0;      // > 0: a "state hash" line in the timeline every that many frames
     std::string remoteConfig;  // the remote configuration's source (a file or an address); empty: the game's own
+    std::string cityFile;      // the city the gameplay scene stands in; empty: the game's own
 };
 
 /// Plays one automatic session: the title scene, the menu, then the gameplay scene for the asked game
-/// time, answering whatever panel covers play. Prints a readable timeline and a summary to `out`; the
-/// summary ends with the state hash of the game (see GameStateHash) as play stopped, before the quit.
+/// time, answering whatever panel covers play. Prints a readable timeline and a summary to `out` (or, with
+/// `json`, JSON lines: see docs/run.md); the summary ends with the state hash of the game (see
+/// GameStateHash) as play stopped, before the quit.
 /// Returns the process exit status.
 int RunSession(const SessionOptions& options, std::ostream& out);
 

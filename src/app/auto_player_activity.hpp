@@ -82,8 +82,11 @@ private:
 
 using ActivityList = std::vector<std::unique_ptr<Activity>>;
 
+class TrafficWatch;
+
 /// The activities of the automatic session in the order they are played (auto_player_activities.cpp;
-/// each activity lives in its own auto_player_<area>.cpp and adds one line there).
-[[nodiscard]] ActivityList CityActivities();
+/// each activity lives in its own auto_player_<area>.cpp and adds one line there). The traffic activity
+/// reads what `traffic` has seen.
+[[nodiscard]] ActivityList CityActivities(TrafficWatch& traffic);
 
 }  // namespace game::app

@@ -41,13 +41,14 @@ int CountWithPrefix(const std::map<std::string, int>& counts, const std::string&
 
 }  // namespace
 
-bool AnswerStoryPanels(engine::Engine& engine, engine::Random& random,
+bool AnswerStoryPanels(engine::Engine& engine, engine::Random& random, bool keen,
                        const std::function<bool(const std::string&, const std::string&)>& tap) {
     if (Shown(engine, "CallMissionhandler/callPanel")) {
         const float choice = random.Range(0.f, 1.f);
-        if (choice < 0.75f) return tap("CallMissionhandler/callPanel/acceptButton", "the phone rings; he answers");
-        if (choice < 0.9f) return tap("CallMissionhandler/callPanel/rejectButton", "the phone rings; he rejects it");
-        return tap("CallMissionhandler/callPanel/RejectWithoutAd", "the phone rings; later");
+        if (keen && choice < 0.85f) return tap("CallMissionhandler/callPanel/acceptButton", "the phone rings; he answers");
+        if (!keen && choice < 0.7f)
+            return tap("CallMissionhandler/callPanel/RejectWithoutAd", "the phone rings; later, he is busy");
+        return tap("CallMissionhandler/callPanel/rejectButton", "the phone rings; he rejects it");
     }
     if (Shown(engine, "CallMissionhandler/MisObjPanel"))
         return tap("CallMissionhandler/MisObjPanel/StartMission", "the mission is briefed");
@@ -72,7 +73,7 @@ void StoryCoins::Attribute(engine::Engine& engine, int delta) {
         roaming += delta;
 }
 
-std::string StorySummary(engine::Engine& engine, const std::map<std::string, int>& events,
+Figures StorySummary(engine::Engine& engine, const std::map<std::string, int>& events,
                          const std::map<std::string, int>& panelOpens, const StoryCoins& coins) {
     const auto opened = [&panelOpens](const std::string& path) {
         const auto it = panelOpens.find(path);
@@ -86,12 +87,15 @@ std::string StorySummary(engine::Engine& engine, const std::map<std::string, int
                                 Shown(engine, "CallMissionhandler/OnScreenObj") || Shown(engine, "CallMissionhandler/RewardPanel")
                             ? 1
                             : 0;
-    return fmt::format(
-        "  story missions: offered {}, accepted {}, rejected or later {}, completed {}, failed {}; coins from story {}, "
-        "from roaming gangs {}; CurrentLevel {} -> {}\n",
-        opened("CallMissionhandler/callPanel"), accepted, CountWithPrefix(events, "Rjct_callLvl"), completed,
-        std::max(0, accepted - completed - running), coins.story, coins.roaming, coins.startLevel < 0 ? 0 : coins.startLevel,
-        endLevel);
+    return Figures{{"offered", std::int64_t{opened("CallMissionhandler/callPanel")}},
+                   {"accepted", std::int64_t{accepted}},
+                   {"rejected or later", std::int64_t{CountWithPrefix(events, "Rjct_callLvl")}},
+                   {"completed", std::int64_t{completed}},
+                   {"failed", std::int64_t{std::max(0, accepted - completed - running)}},
+                   {"coins from story", std::int64_t{coins.story}},
+                   {"coins from roaming gangs", std::int64_t{coins.roaming}},
+                   {"CurrentLevel at start", std::int64_t{coins.startLevel < 0 ? 0 : coins.startLevel}},
+                   {"CurrentLevel at end", std::int64_t{endLevel}}};
 }
 
 }  // namespace game::app
@@ -215,6 +219,8 @@ public:
         tappedAt_ = -10;
         slowSince_ = engine::Engine::Current().time();
         reverseUntil_ = 0;
+        backs_ = 0;
+        backedAt_ = glm::vec3(1e6f);
         route_.clear();
         const float mood = player.random().Range(0.f, 1.f);
         leaveAt_ = mood < 0.08f ? player.random().Range(10.f, 40.f) : -1.f;
@@ -306,7 +312,15 @@ private:
             player.Note(fmt::format("player drives at ({:.0f}, {:.0f}), {:.0f} km/h, {} turns to go", at.x, at.z,
                                     car ? car->speed() : 0.f, route_.size()));
         }
-        if (Unstick(player)) return Step::Going;
+        if (Unstick(player)) {
+            // A car that will not come free after a few tries: he leaves the mission rather than sit there.
+            if (backs_ >= 4) {
+                moves::ReleaseCarControls(player);
+                if (player.Tap("CallMissionhandler/LeaveMisBtn", "the mission car is stuck fast")) player.Tally("missions left");
+                return Step::Done;
+            }
+            return Step::Going;
+        }
         const float kmh = kind_ == Kind::Speed ? 200.f : kDriveKmh;
         if (moves::DriveRoute(player, route_, kmh, kind_ == Kind::Speed ? 20.f : 25.f)) {
             route_.clear();
@@ -353,6 +367,12 @@ private:
         if (now - slowSince_ < 4.0) return false;
         player.Note("player is stuck and backs off");
         player.Tally("mission car backed off an obstacle");
+        // Tries count while he stays in one place; getting on 30 m starts the count again.
+        if (const glm::vec3 here = moves::PlayerPosition(); moves::Flat(here, backedAt_) > 30.f) {
+            backs_ = 0;
+            backedAt_ = here;
+        }
+        ++backs_;
         moves::ReleaseCarControls(player);
         reverseUntil_ = now + 2.5;
         slowSince_ = now + 2.5;
@@ -448,6 +468,8 @@ private:
     double lastReport_ = -100;
     double slowSince_ = 0;
     double reverseUntil_ = 0;
+    int backs_ = 0;
+    glm::vec3 backedAt_{1e6f};
 };
 
 }  // namespace

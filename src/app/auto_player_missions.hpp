@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/auto_player_activity.hpp"
+#include "app/auto_player_report.hpp"
 
 namespace engine {
 class Engine;
@@ -14,11 +15,12 @@ class Random;
 
 namespace game::app {
 
-/// The automatic player's answers to the story missions' panels: it accepts most calls, sometimes
-/// rejects one or picks "later", starts the briefed mission, now and then asks for the double reward,
-/// continues from the reward and failure panels. It acts only by tapping the panels' buttons through
-/// `tap` (path, reason). True when it tapped something.
-bool AnswerStoryPanels(engine::Engine& engine, engine::Random& random,
+/// The automatic player's answers to the story missions' panels: a `keen` player accepts the call (now and
+/// then he rejects it all the same), one who is busy with his own round of the city picks "later" or
+/// rejects it; he starts the briefed mission, now and then asks for the double reward, and continues from
+/// the reward and failure panels. It acts only by tapping the panels' buttons through `tap` (path,
+/// reason). True when it tapped something.
+bool AnswerStoryPanels(engine::Engine& engine, engine::Random& random, bool keen,
                        const std::function<bool(const std::string&, const std::string&)>& tap);
 
 /// Plays the phone-call mission whose objective is on screen as a player would: to the mission car and
@@ -39,9 +41,9 @@ struct StoryCoins {
     void Attribute(engine::Engine& engine, int delta);
 };
 
-/// The summary line of the story missions, from the analytics events counted, the panels opened and the
-/// stored level.
-[[nodiscard]] std::string StorySummary(engine::Engine& engine, const std::map<std::string, int>& events,
+/// The summary's figures of the story missions, from the analytics events counted, the panels opened and
+/// the stored level.
+[[nodiscard]] Figures StorySummary(engine::Engine& engine, const std::map<std::string, int>& events,
                                        const std::map<std::string, int>& panelOpens, const StoryCoins& coins);
 
 }  // namespace game::app

@@ -9,7 +9,11 @@
 #include "platform/engine.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
 #include "platform/kit/touch_control.hpp"
+#include "platform/kit/vehicles/bike_control.hpp"
 #include "platform/kit/vehicles/car_controller.hpp"
+#include "platform/kit/vehicles/helicopter_controller.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/navigation/navigation.hpp"
 
 namespace game::app::moves {
@@ -107,7 +111,9 @@ std::vector<glm::vec3> RoadRoute(glm::vec3 from, glm::vec3 to) {
     for (int mask : {kRoadMask, kAnyMask}) {
         engine::NavPath path = navigation.mesh().FindPath(from, to, mask, 12.f);
         if (path.status == engine::NavPathStatus::Complete && !path.corners.empty()) {
-            std::vector<glm::vec3> route(path.corners.begin() + 1, path.corners.end());
+            // Off the road (a driveway, a yard), he first gets onto it where the route begins.
+            const bool offTheRoad = Flat(from, path.corners.front()) > 4.f;
+            std::vector<glm::vec3> route(path.corners.begin() + (offTheRoad ? 0 : 1), path.corners.end());
             route.push_back(to);
             return route;
         }
@@ -126,14 +132,62 @@ bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, fl
     if (!car || route.empty()) return route.empty();
     const engine::Transform& body = car->transform();
     const glm::vec3 here = body.position();
-    while (route.size() > 1 && Flat(here, route.front()) <= kCornerReach) route.erase(route.begin());
+    // A corner is passed once it is close, or close and behind (a car cannot turn on the spot).
+    while (route.size() > 1 && (Flat(here, route.front()) <= kCornerReach ||
+                                (Flat(here, route.front()) < 20.f &&
+                                 std::abs(TurnTowards(here, body.forward(), route.front())) > 100.f) ||
+                                (Flat(here, route.front()) < 12.f &&
+                                 std::abs(TurnTowards(here, body.forward(), route.front())) > 60.f)))
+        route.erase(route.begin());
     if (Flat(here, route.back()) <= within) {
         ReleaseCarControls(player);
         return true;
     }
     const float turn = TurnTowards(here, body.forward(), route.front());
     const float speed = car->speed();
-    // Slower into sharp turns; a turn of more than 100° is taken in reverse for a moment.
+    // Stuck against something: back off for two seconds, steering the other way. What the driver remembers
+    // between frames starts afresh with each session (its game time starts again at 0).
+    struct Memory {
+        double slowSince = -1, reverseUntil = -1, closestAt = 0, lastNow = -1;
+        glm::vec3 corner{0.f};
+        float closest = 0.f;
+    };
+    static Memory m;
+    const double now = engine::Time::time();
+    if (now < m.lastNow) m = Memory{};
+    m.lastNow = now;
+    if (now < m.reverseUntil) {
+        Hold(player, "Vehicles_Canves/Throttle", false);
+        Hold(player, "Vehicles_Canves/Brake", true);
+        Hold(player, "Vehicles_Canves/SteerLeft", turn > 0.f);
+        Hold(player, "Vehicles_Canves/SteerRight", turn < 0.f);
+        return false;
+    }
+    // No nearer to the next corner for eight seconds (blocked, or circling it): a fresh route from here,
+    // without the corner he could not reach.
+    const float toCorner = Flat(here, route.front());
+    if (Flat(m.corner, route.front()) > 0.1f || toCorner < m.closest - 2.f || now < m.closestAt) {
+        m.corner = route.front();
+        m.closest = toCorner;
+        m.closestAt = now;
+    } else if (now - m.closestAt > 8.0) {
+        const glm::vec3 goal = route.back();
+        route = RoadRoute(here, goal);
+        if (route.size() > 1) route.erase(route.begin());
+        m.corner = route.front();
+        m.closest = Flat(here, m.corner);
+        m.closestAt = now;
+        m.reverseUntil = now + 1.5;
+    }
+    if (speed > 4.f) {
+        m.slowSince = -1;
+    } else if (m.slowSince < 0 || now - m.slowSince > 10.0) {
+        m.slowSince = now;
+    } else if (now - m.slowSince > 3.0) {
+        m.slowSince = -1;
+        m.reverseUntil = now + 2.0;
+    }
+    // Slower into sharp turns.
     const float wanted = std::abs(turn) > 45.f ? std::min(kmh, 25.f) : kmh;
     Hold(player, "Vehicles_Canves/Throttle", speed < wanted);
     Hold(player, "Vehicles_Canves/Brake", speed > wanted + 10.f);
@@ -157,6 +211,50 @@ bool Brake(AutoPlayer& player) {
 
 void ReleaseCarControls(AutoPlayer& player) {
     for (const char* path : kCarControls) Hold(player, path, false);
+}
+
+bool LeaveVehicle(AutoPlayer& player) {
+    GameManager* gm = Controller();
+    if (!gm || OnFoot()) return true;
+    if (gm->InCar) {
+        if (Brake(player)) {
+            ReleaseCarControls(player);
+            player.Tap("Vehicles_Canves/ExitFromCar", "is done with the car");
+        }
+    } else if (gm->InBike) {
+        engine::GameObject* rig = Find(player, "Bike_Camera");
+        auto* inputs = rig ? rig->GetComponent<engine::BikeCamera>() : nullptr;
+        const auto* bike = gm->CurrentVehicle ? gm->CurrentVehicle->GetComponent<engine::BikeControl>() : nullptr;
+        if (inputs && bike && bike->speed() >= 3.f) {
+            inputs->BikeTurnStop();
+            inputs->BikeAccelBack(1.f);
+        } else {
+            if (inputs) inputs->BikeAccelStop();
+            player.Tap("Bike_Canvas/ExitBike", "is done with the motorbike");
+        }
+    } else if (gm->InHeli) {
+        engine::HelicopterController* heli = gm->Heli.get();
+        bool low = true;
+        if (heli) {
+            const glm::vec3 at = heli->transform().position();
+            low = false;
+            for (const engine::RaycastHit& hit :
+                 engine::Physics::RaycastAll(at + glm::vec3(0.f, 2.f, 0.f), {0.f, -1.f, 0.f}, 300.f)) {
+                if (hit.collider && hit.collider->transform().IsChildOf(heli->transform())) continue;
+                low = at.y - hit.point.y < 2.f;
+                break;
+            }
+            heli->speedUpPressed = heli->forwardPressed = heli->backwardPressed = false;
+            heli->turnLeftPressed = heli->turnRightPressed = false;
+            heli->speedDownPressed = !low;
+        }
+        if (low) player.Tap("HeliControl/ExitHeli", "is done with the helicopter");
+    } else if (gm->InTank) {
+        player.Tap("ZYTCanvas/ExitTank", "is done with the tank");
+    } else if (gm->InBoat) {
+        player.Tap("BoatUi/ExitBoat", "is done with the boat");
+    }
+    return OnFoot();
 }
 
 }  // namespace game::app::moves

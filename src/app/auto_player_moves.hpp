@@ -54,6 +54,10 @@ void ReleaseCarControls(AutoPlayer& player);
 /// The car physics controller of the car the player sits in (null on foot).
 [[nodiscard]] engine::CarController* DrivenCar();
 
+/// Gets out of whatever vehicle the player sits in, as a player would: a car or a motorbike is braked to a
+/// standstill first, a helicopter is brought down; then the vehicle's exit button. True once on foot.
+bool LeaveVehicle(AutoPlayer& player);
+
 /// Flat distance between two points.
 [[nodiscard]] float Flat(glm::vec3 a, glm::vec3 b);
 /// Degrees to turn (−180 to 180, positive to the right) for an object at `from` heading `forward` to

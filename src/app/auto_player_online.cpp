@@ -236,36 +236,32 @@ bool OnlinePlay::Act(engine::Engine& engine) {
 
 void OnlinePlay::Finish(engine::Engine& engine) {
     const engine::AdSimulation& sim = engine.Service<engine::AdSimulation>();
-    std::string shown;
+    figures_.clear();
     for (engine::AdKind k : kShownKinds)
-        shown += fmt::format(" {}×{}", engine::AdKindName(k), sim.ShownCount(k));
-    finalCounts_ = fmt::format("  ads shown:{}\n", shown);
-    finalCounts_ += fmt::format(
-        "  rewards earned: first network rewarded {}, rewarded interstitial {}; second network interstitial "
-        "finished {}\n",
-        sim.RewardsEarned(engine::AdKind::Rewarded), sim.RewardsEarned(engine::AdKind::RewardedInterstitial),
-        sim.RewardsEarned(engine::AdKind::BackupInterstitial));
-    auto count = [this](const std::map<std::string, int>& m, const char* key) {
+        figures_.emplace_back(fmt::format("{} shown", engine::AdKindName(k)), std::int64_t{sim.ShownCount(k)});
+    figures_.emplace_back("rewarded earned", std::int64_t{sim.RewardsEarned(engine::AdKind::Rewarded)});
+    figures_.emplace_back("rewarded interstitial earned",
+                          std::int64_t{sim.RewardsEarned(engine::AdKind::RewardedInterstitial)});
+    figures_.emplace_back("backup interstitial finished",
+                          std::int64_t{sim.RewardsEarned(engine::AdKind::BackupInterstitial)});
+    auto count = [](const std::map<std::string, int>& m, const char* key) -> std::int64_t {
         auto it = m.find(key);
         return it == m.end() ? 0 : it->second;
     };
-    finalCounts_ += fmt::format(
-        "  reward requests: rewarded {}, rewarded interstitial {}; paid by the rewarded {}, the rewarded "
-        "interstitial {}, a substitute interstitial {} (first network) and {} (second network)\n",
-        count(requestedKinds_, "rewarded"), count(requestedKinds_, "rewardedint"), count(paidBy_, "rewarded"),
-        count(paidBy_, "rewardedint"), count(paidBy_, "interstitial"), count(paidBy_, "backup"));
-    finalCounts_ += fmt::format(
-        "  application left {} time(s) by the player, {} return(s) in all; consent forms {}; promotion entries {}; "
-        "tiles tapped {}; addresses opened {}; store reviews {}\n",
-        leaves_, appReturns_, sim.ConsentFormsShown(), completeEntries_, tilesTapped_,
-        engine.Service<engine::System>().OpenedURLs().size(), engine.Service<engine::ReviewService>().Launches());
-}
-
-bool OnlinePlay::Summarize(std::ostream& out) const {
-    out << finalCounts_;
-    for (const std::string& fault : faults_)
-        out << "  reward fault: " << fault << "\n";
-    return faults_.empty();
+    figures_.emplace_back("rewarded requests", count(requestedKinds_, "rewarded"));
+    figures_.emplace_back("rewarded interstitial requests", count(requestedKinds_, "rewardedint"));
+    figures_.emplace_back("rewards paid by the rewarded", count(paidBy_, "rewarded"));
+    figures_.emplace_back("rewards paid by the rewarded interstitial", count(paidBy_, "rewardedint"));
+    figures_.emplace_back("rewards paid by a substitute interstitial", count(paidBy_, "interstitial"));
+    figures_.emplace_back("rewards paid by the second network", count(paidBy_, "backup"));
+    figures_.emplace_back("application left", std::int64_t{leaves_});
+    figures_.emplace_back("application returns", std::int64_t{appReturns_});
+    figures_.emplace_back("consent forms", std::int64_t{sim.ConsentFormsShown()});
+    figures_.emplace_back("promotion entries", std::int64_t{completeEntries_});
+    figures_.emplace_back("tiles tapped", std::int64_t{tilesTapped_});
+    figures_.emplace_back("addresses opened",
+                          static_cast<std::int64_t>(engine.Service<engine::System>().OpenedURLs().size()));
+    figures_.emplace_back("store reviews", std::int64_t{engine.Service<engine::ReviewService>().Launches()});
 }
 
 }  // namespace game::app

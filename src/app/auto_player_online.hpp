@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/auto_player_report.hpp"
 #include "platform/random.hpp"
 
 namespace engine {
@@ -48,9 +49,10 @@ public:
     bool AnswerPrompts(engine::Engine& engine);
     /// The player's other online choices: promotion tiles, a rewarded offer; true when it tapped something.
     bool Act(engine::Engine& engine);
-    /// Writes the summary lines; false when a reward request was paid twice, or paid without an earned
-    /// reward or a finished substitute.
-    bool Summarize(std::ostream& out) const;
+    /// What the summary reports of the advertisements, rewards, trips out and promotions (after Finish).
+    [[nodiscard]] const Figures& figures() const { return figures_; }
+    /// Reward requests paid twice, or paid without an earned reward or a finished substitute.
+    [[nodiscard]] const std::vector<std::string>& faults() const { return faults_; }
 
 private:
     struct Request {
@@ -86,7 +88,7 @@ private:
     std::map<std::string, int> requestedKinds_;
     std::vector<std::string> faults_;
     /// The counts the summary reports, taken while the engine is still up.
-    std::string finalCounts_;
+    Figures figures_;
 
 public:
     /// Takes the counts the summary reports from the engine (call before the engine goes).

@@ -5,44 +5,41 @@
 #include <glm/glm.hpp>
 
 #include <cmath>
-#include <limits>
-#include <ostream>
+#include <vector>
 
+#include "app/auto_player_moves.hpp"
 #include "core/game_manager.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/character/ai_character.hpp"
-#include "platform/kit/character/third_person_controller.hpp"
 #include "platform/kit/vehicles/car_controller.hpp"
 #include "traffic/traffic_manager.hpp"
 #include "traffic/traffic_vehicle_path_handler.hpp"
-#include "vehicles/vechicle_manager.hpp"
 #include "vehicles/vehicle_common.hpp"
+#include "vehicles/vehicle_entry.hpp"
 
 namespace game::app {
 
 namespace {
 
-constexpr double kStartAfter = 15.0;
 constexpr double kLineEvery = 30.0;
 constexpr float kInFront = 9.f;
-
-const char* PhaseName(int phase) {
-    static const char* const kNames[] = {"waits for traffic", "steps in front of a traffic car", "gets into it",
-                                         "runs over a pedestrian", "rams a traffic car", "gets out", "is done"};
-    return kNames[phase];
-}
 
 bool IsTrafficCar(const engine::GameObject& o) { return o.name == "AIVehicle" && !o.transform().parent(); }
 bool IsPedestrian(const engine::GameObject& o) { return o.name == "Pedestrian(Clone)" && !o.transform().parent(); }
 
+bool Dead(const engine::GameObject& person) {
+    const auto* ai = person.GetComponent<engine::AICharacter>();
+    return !ai || ai->IsDead();
+}
+
 /// The nearest live object `pick` accepts, within `reach` metres of `from`.
 template <typename Pick>
-engine::GameObject* Nearest(engine::Engine& engine, glm::vec3 from, float reach, Pick pick) {
+engine::GameObject* Nearest(glm::vec3 from, float reach, Pick pick) {
     engine::GameObject* best = nullptr;
     float bestDistance = reach;
-    for (engine::GameObject* o : engine.activeScene().Objects()) {
+    for (engine::GameObject* o : engine::Engine::Current().activeScene().Objects()) {
         if (o->IsDestroyRequested() || !o->activeInHierarchy() || !pick(*o)) continue;
-        const float d = glm::distance(o->transform().position(), from);
+        const float d = moves::Flat(o->transform().position(), from);
         if (d < bestDistance) {
             bestDistance = d;
             best = o;
@@ -51,23 +48,157 @@ engine::GameObject* Nearest(engine::Engine& engine, glm::vec3 from, float reach,
     return best;
 }
 
-bool Dead(const engine::GameObject& person) {
-    const auto* ai = person.GetComponent<engine::AICharacter>();
-    return !ai || ai->IsDead();
-}
+class TakeATrafficCar : public Activity {
+public:
+    explicit TakeATrafficCar(TrafficWatch& watch)
+        : Activity("takes a traffic car, runs a pedestrian over and rams a car"), watch_(watch) {}
+
+    bool Ready(AutoPlayer& player) override { return player.PlayTime() > 15 && moves::OnFoot() && Moving() != nullptr; }
+
+    void Begin(AutoPlayer& player) override {
+        car_ = Moving();
+        target_.reset();
+        kills_ = watch_.pedestriansKilled();
+        wrecks_ = watch_.carsWrecked();
+        SetPhase(player, Phase::StepInFront, "a traffic car comes along");
+    }
+
+    Step Tick(AutoPlayer& player, double) override {
+        const GameManager* gm = moves::Controller();
+        if (!gm) return Step::GiveUp;
+        const double inPhase = engine::Engine::Current().time() - since_;
+        switch (phase_) {
+            case Phase::StepInFront: {
+                engine::GameObject* car = car_.get();
+                const auto* path = car ? car->GetComponent<TrafficVehiclePathHandler>() : nullptr;
+                if (!path || inPhase > 60) return Step::GiveUp;
+                const glm::vec3 here = moves::PlayerPosition();
+                moves::WalkTo(player, car->transform().position() + car->transform().forward() * kInFront, 1.f);
+                if (path->vehicleSpeed < 2.f && moves::Flat(here, car->transform().position()) < 12.f) {
+                    moves::StandStill();
+                    SetPhase(player, Phase::GetIn,
+                             fmt::format("it stops {:.1f} m from him", moves::Flat(here, car->transform().position())));
+                }
+                return Step::Going;
+            }
+            case Phase::GetIn: {
+                engine::GameObject* car = car_.get();
+                if (!car || inPhase > 12) return Step::GiveUp;
+                if (gm->InCar && gm->CurrentVehicle.get() == car) {
+                    watch_.CountTaken();
+                    player.Tally("traffic cars taken");
+                    player.Note("traffic: the player takes a traffic car");
+                    SetPhase(player, Phase::RunOver, "seated");
+                    return Step::Going;
+                }
+                if (gm->InCar) return Step::Going;
+                engine::GameObject* button = moves::Find(player, "EnterCarBtn");
+                const auto* entry = button ? button->GetComponent<VehicleEntryButton>() : nullptr;
+                if (!entry || entry->InReach() != car) {
+                    moves::WalkTo(player, car->transform().position(), 1.5f);
+                    return Step::Going;
+                }
+                moves::StandStill();
+                if (inPhase - tappedAt_ > 2.0 && player.Tap("EnterCarBtn", "stands by the traffic car")) tappedAt_ = inPhase;
+                return Step::Going;
+            }
+            case Phase::RunOver: {
+                if (!gm->InCar) return Step::GiveUp;
+                if (watch_.pedestriansKilled() > kills_ || inPhase > 60) {
+                    SetPhase(player, Phase::Ram,
+                             watch_.pedestriansKilled() > kills_ ? "a pedestrian is dead" : "nobody in reach");
+                    target_.reset();
+                    return Step::Going;
+                }
+                if (!target_ || Dead(*target_))
+                    target_ = Nearest(moves::PlayerPosition(), 150.f,
+                                      [](const engine::GameObject& o) { return IsPedestrian(o) && !Dead(o); });
+                DriveAt(player, 45.f);
+                return Step::Going;
+            }
+            case Phase::Ram: {
+                if (!gm->InCar) return Step::GiveUp;
+                if (watch_.carsWrecked() > wrecks_ || inPhase > 60) {
+                    SetPhase(player, Phase::GetOut, watch_.carsWrecked() > wrecks_ ? "a traffic car is wrecked" : "has had enough");
+                    return Step::Going;
+                }
+                // Rams again and again: backs off after each run, so that the next one is a new blow, and goes
+                // for the nearest traffic car each time.
+                const double cycle = std::fmod(inPhase, 7.0);
+                engine::GameObject* driven = gm->CurrentVehicle.get();
+                if (!target_ || target_->IsDestroyRequested() || cycle < 0.02)
+                    target_ = Nearest(moves::PlayerPosition(), 150.f, [driven](const engine::GameObject& o) {
+                        return IsTrafficCar(o) && &o != driven;
+                    });
+                if (cycle > 5.0) {
+                    moves::Hold(player, "Vehicles_Canves/Throttle", false);
+                    moves::Hold(player, "Vehicles_Canves/SteerLeft", false);
+                    moves::Hold(player, "Vehicles_Canves/SteerRight", false);
+                    moves::Hold(player, "Vehicles_Canves/Brake", true);
+                } else {
+                    DriveAt(player, 60.f);
+                }
+                return Step::Going;
+            }
+            case Phase::GetOut:
+                return moves::LeaveVehicle(player) ? Step::Done : Step::Going;
+        }
+        return Step::GiveUp;
+    }
+
+    void End(AutoPlayer& player) override {
+        moves::ReleaseCarControls(player);
+        moves::StandStill();
+    }
+    double Limit() const override { return 200; }
+    bool Repeats() const override { return false; }
+
+private:
+    enum class Phase { StepInFront, GetIn, RunOver, Ram, GetOut };
+
+    static engine::GameObject* Moving() {
+        return Nearest(moves::PlayerPosition(), 120.f, [](const engine::GameObject& o) {
+            const auto* path = o.GetComponent<TrafficVehiclePathHandler>();
+            return IsTrafficCar(o) && path && path->AIActive;
+        });
+    }
+
+    void SetPhase(AutoPlayer& player, Phase phase, const std::string& why) {
+        static const char* const kNames[] = {"steps in front of a traffic car", "gets into it", "runs over a pedestrian",
+                                             "rams a traffic car", "gets out"};
+        phase_ = phase;
+        since_ = engine::Engine::Current().time();
+        tappedAt_ = -10;
+        player.Note(fmt::format("player {} ({})", kNames[static_cast<int>(phase)], why));
+    }
+
+    /// Drives straight at the target with the pedals and the steering.
+    void DriveAt(AutoPlayer& player, float kmh) {
+        if (!target_) {
+            moves::Brake(player);
+            return;
+        }
+        std::vector<glm::vec3> route{target_->transform().position()};
+        moves::DriveRoute(player, route, kmh, 0.5f);
+    }
+
+    TrafficWatch& watch_;
+    Phase phase_ = Phase::StepInFront;
+    double since_ = 0;
+    double tappedAt_ = -10;
+    engine::Ref<engine::GameObject> car_;     // the traffic car being taken
+    engine::Ref<engine::GameObject> target_;  // the pedestrian or car being hit
+    int kills_ = 0, wrecks_ = 0;
+};
 
 }  // namespace
 
-void TrafficActivity::SetPhase(Phase phase, const std::string& why) {
-    phase_ = phase;
-    phaseSince_ = now_;
-    note_(fmt::format("player {} ({})", PhaseName(static_cast<int>(phase)), why));
-}
-
-void TrafficActivity::Watch(engine::Engine& engine) {
-    if (now_ < nextScan_) return;
-    nextScan_ = now_ + 0.5;
-    for (engine::GameObject* o : engine.activeScene().Objects()) {
+void TrafficWatch::Watch(AutoPlayer& player) {
+    const double now = player.engine().time();
+    if (nextLine_ < 0) nextLine_ = now + kLineEvery;
+    if (now < nextScan_) return;
+    nextScan_ = now + 0.5;
+    for (engine::GameObject* o : player.engine().activeScene().Objects()) {
         const bool car = IsTrafficCar(*o);
         if (!car && !IsPedestrian(*o)) continue;
         auto [it, fresh] = seen_.try_emplace(o->Life(), Seen{car, false});
@@ -75,15 +206,15 @@ void TrafficActivity::Watch(engine::Engine& engine) {
         if (!car && !it->second.ended && Dead(*o)) {
             it->second.ended = true;
             ++pedestriansKilled_;
-            note_(fmt::format("traffic: a pedestrian is killed at ({:.0f}, {:.0f})", o->transform().position().x,
-                              o->transform().position().z));
+            player.Note(fmt::format("traffic: a pedestrian is killed at ({:.0f}, {:.0f})", o->transform().position().x,
+                                    o->transform().position().z));
         }
         if (car && !it->second.ended) {
             const auto* health = o->GetComponent<VehicleHealth>();
             if (health && health->health <= 0.f) {
                 it->second.ended = true;
                 ++carsWrecked_;
-                note_("traffic: a traffic car is wrecked");
+                player.Note("traffic: a traffic car is wrecked");
             }
         }
     }
@@ -95,181 +226,23 @@ void TrafficActivity::Watch(engine::Engine& engine) {
         if (!it->second.ended) ++(it->second.car ? recycledCars_ : recycledPeople_);
         it = seen_.erase(it);
     }
-    if (now_ >= nextLine_) {
+    if (now >= nextLine_) {
         nextLine_ += kLineEvery;
         if (const TrafficManager* m = TrafficManager::manager.get())
-            note_(fmt::format("traffic: {} cars and {} pedestrians alive (limits {} and {}), spawned {} and {}, "
-                              "recycled {} and {}",
-                              m->VehiclesActive, m->HumansActive, m->AmountOFVehicles, m->AmountOfNPC, spawnedCars_,
-                              spawnedPeople_, recycledCars_, recycledPeople_));
+            player.Note(fmt::format("traffic: {} cars and {} pedestrians alive (limits {} and {}), spawned {} and {}, "
+                                    "recycled {} and {}",
+                                    m->VehiclesActive, m->HumansActive, m->AmountOFVehicles, m->AmountOfNPC, spawnedCars_,
+                                    spawnedPeople_, recycledCars_, recycledPeople_));
     }
 }
 
-bool TrafficActivity::Drive(engine::Engine& engine) {
-    GameManager* gm = GameManager::Instance.get();
-    engine::GameObject* car = gm ? gm->CurrentVehicle.get() : nullptr;
-    auto* controller = car ? car->GetComponent<engine::CarController>() : nullptr;
-    engine::GameObject* target = target_.get();
-    if (!controller || !target) return false;
-    const glm::vec3 local = car->transform().InverseTransformPoint(target->transform().position());
-    const float angle = std::atan2(local.x, local.z);
-    controller->externalController = true;
-    controller->steerInput = glm::clamp(angle / glm::radians(30.f), -1.f, 1.f);
-    controller->throttleInput = std::fabs(angle) > glm::radians(100.f) ? 0.4f : 0.8f;
-    controller->brakeInput = 0.f;
-    (void)engine;
-    return true;
+Figures TrafficWatch::figures() const {
+    return {{"cars spawned", std::int64_t{spawnedCars_}},       {"cars recycled", std::int64_t{recycledCars_}},
+            {"cars taken", std::int64_t{carsTaken_}},           {"cars wrecked", std::int64_t{carsWrecked_}},
+            {"pedestrians spawned", std::int64_t{spawnedPeople_}}, {"pedestrians recycled", std::int64_t{recycledPeople_}},
+            {"pedestrians killed", std::int64_t{pedestriansKilled_}}};
 }
 
-bool TrafficActivity::Step(engine::Engine& engine) {
-    now_ = engine.time();
-    if (start_ < 0) {
-        start_ = now_;
-        nextLine_ = now_ + kLineEvery;
-    }
-    Watch(engine);
-    GameManager* gm = GameManager::Instance.get();
-    if (!gm || phase_ == Phase::Done) return false;
-    if (gm->OtherPanelactive || engine.timeScale() == 0.f) return true;
-    auto* player = dynamic_cast<engine::ThirdPersonController*>(gm->PlayerController.get());
-    if (!player || player->IsDead()) return phase_ != Phase::Wait;
-    const double inPhase = now_ - phaseSince_;
-    const glm::vec3 me = gm->Character ? gm->Character->transform().position() : glm::vec3(0.f);
-    switch (phase_) {
-        case Phase::Wait:
-            if (now_ - start_ < kStartAfter) return true;
-            if (gm->InCar) {
-                gm->ExitCar(false);
-                return true;
-            }
-            if (inPhase > 90) {
-                SetPhase(Phase::Done, "no traffic car came");
-                return false;
-            }
-            if (engine::GameObject* car = Nearest(engine, me, 120.f, [](const engine::GameObject& o) {
-                    const auto* f = o.GetComponent<TrafficVehiclePathHandler>();
-                    return IsTrafficCar(o) && f && f->AIActive;
-                })) {
-                car_ = car;
-                player->isRunning = true;
-                SetPhase(Phase::StepInFront, fmt::format("one is {:.0f} m away", glm::distance(car->transform().position(), me)));
-            }
-            return true;
-        case Phase::StepInFront: {
-            engine::GameObject* car = car_.get();
-            const auto* f = car ? car->GetComponent<TrafficVehiclePathHandler>() : nullptr;
-            if (!f || inPhase > 60) {
-                car_.reset();
-                SetPhase(Phase::Wait, "lost sight of it");
-                return true;
-            }
-            const glm::vec3 ahead = car->transform().position() + car->transform().forward() * kInFront;
-            if (static_cast<int>(inPhase * 2) != static_cast<int>((inPhase - engine.deltaTime()) * 2) || inPhase < 0.05)
-                player->MoveTo(ahead);
-            const bool stopped = f->vehicleSpeed < 2.f && glm::distance(me, car->transform().position()) < 12.f;
-            if (stopped) {
-                player->StopMoving();
-                SetPhase(Phase::GetIn, fmt::format("the car stopped {:.1f} m from him", glm::distance(me, car->transform().position())));
-            }
-            return true;
-        }
-        case Phase::GetIn: {
-            engine::GameObject* car = car_.get();
-            auto* handler = car ? car->GetComponent<VechicleManager>() : nullptr;
-            if (!handler) {
-                SetPhase(Phase::Wait, "the car is gone");
-                return true;
-            }
-            if (gm->InCar && gm->CurrentVehicle.get() == car) {
-                ++carsTaken_;
-                note_("traffic: the player takes a traffic car");
-                SetPhase(Phase::RunOver, "seated");
-            } else if (inPhase < 0.05) {
-                handler->EnterCar();
-            } else if (inPhase > 6) {
-                SetPhase(Phase::Wait, "the car would not take him");
-            }
-            return true;
-        }
-        case Phase::RunOver: {
-            if (!gm->InCar) {
-                SetPhase(Phase::Wait, "no longer in the car");
-                return true;
-            }
-            if (pedestriansKilled_ > 0 || inPhase > 90) {
-                target_.reset();
-                SetPhase(Phase::Ram, pedestriansKilled_ > 0 ? "a pedestrian is dead" : "nobody in reach");
-                return true;
-            }
-            if (!target_ || Dead(*target_))
-                target_ = Nearest(engine, me, 150.f, [](const engine::GameObject& o) { return IsPedestrian(o) && !Dead(o); });
-            if (!Drive(engine) && inPhase > 90) SetPhase(Phase::Ram, "nobody in reach");
-            return true;
-        }
-        case Phase::Ram: {
-            if (!gm->InCar) {
-                SetPhase(Phase::Done, "no longer in the car");
-                return true;
-            }
-            engine::GameObject* driven = gm->CurrentVehicle.get();
-            if (carsWrecked_ > 0 || inPhase > 240) {
-                SetPhase(Phase::GetOut, carsWrecked_ > 0 ? "a traffic car is wrecked" : "gives up");
-                return true;
-            }
-            // Rams again and again: backs off after each hit, so that the next one is a new blow. Each run
-            // goes for the nearest traffic car, one standing at a light first.
-            const double cycle = std::fmod(inPhase, 7.0);
-            const auto* health = target_ ? target_->GetComponent<VehicleHealth>() : nullptr;
-            if (!target_ || target_->IsDestroyRequested() || (health && health->health <= 0.f) || cycle < 0.02) {
-                auto standing = [driven](const engine::GameObject& o) {
-                    const auto* f = o.GetComponent<TrafficVehiclePathHandler>();
-                    return IsTrafficCar(o) && &o != driven && f && f->vehicleSpeed < 5.f;
-                };
-                engine::GameObject* next = Nearest(engine, me, 150.f, standing);
-                if (!next)
-                    next = Nearest(engine, me, 150.f, [driven](const engine::GameObject& o) {
-                        return IsTrafficCar(o) && &o != driven;
-                    });
-                if (next) target_ = next;
-                health = target_ ? target_->GetComponent<VehicleHealth>() : nullptr;
-            }
-            auto* controller = driven ? driven->GetComponent<engine::CarController>() : nullptr;
-            const bool close = target_ && glm::distance(target_->transform().position(), me) < 6.f;
-            if (cycle > 5.0 || (close && cycle > 2.0)) {
-                if (controller) {
-                    controller->externalController = true;
-                    controller->throttleInput = 0.f;
-                    controller->brakeInput = 1.f;
-                    controller->steerInput = 0.f;
-                }
-            } else {
-                static_cast<void>(Drive(engine));
-            }
-            return true;
-        }
-        case Phase::GetOut:
-            if (gm->CurrentVehicle)
-                if (auto* controller = gm->CurrentVehicle->GetComponent<engine::CarController>()) {
-                    controller->throttleInput = 0.f;
-                    controller->brakeInput = 1.f;
-                    if (inPhase > 2) controller->externalController = false;
-                }
-            if (inPhase > 2) {
-                if (gm->InCar) gm->ExitCar(false);
-                SetPhase(Phase::Done, "back on foot");
-            }
-            return true;
-        case Phase::Done:
-            return false;
-    }
-    return false;
-}
-
-void TrafficActivity::Summary(std::ostream& out) const {
-    out << fmt::format("  traffic: cars spawned {}, recycled {}, taken {}, wrecked {}; pedestrians spawned {}, "
-                       "recycled {}, killed {}\n",
-                       spawnedCars_, recycledCars_, carsTaken_, carsWrecked_, spawnedPeople_, recycledPeople_,
-                       pedestriansKilled_);
-}
+std::unique_ptr<Activity> TrafficActivity(TrafficWatch& watch) { return std::make_unique<TakeATrafficCar>(watch); }
 
 }  // namespace game::app

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "app/auto_player_moves.hpp"
 #include "core/game_manager.hpp"
@@ -18,10 +19,15 @@
 #include "vehicles/boat_manager.hpp"
 #include "vehicles/heli_manager.hpp"
 #include "vehicles/tank_manager.hpp"
+#include "vehicles/vehicle_entry.hpp"
 
 namespace game::app {
 
 namespace {
+
+// The ends of the harbour's pier and of the island's jetty, where the boats are boarded.
+constexpr glm::vec3 kPierEnd{371.5f, 0.f, 296.5f};
+constexpr glm::vec3 kJettyEnd{414.5f, 0.f, 296.5f};
 
 /// The nearest live object carrying a behaviour of type T, or null.
 template <typename T>
@@ -51,14 +57,17 @@ float GroundBelow(glm::vec3 at, const engine::GameObject* ignore) {
 /// Walks to the nearest vehicle of type T and gets in with the entry button `button`; true once
 /// `seated()` holds. `phase` counts the tries.
 template <typename T, typename Seated>
-Step WalkInto(AutoPlayer& player, const char* button, float range, Seated seated, double& tappedAt, double elapsed) {
+Step WalkInto(AutoPlayer& player, const char* button, float range, Seated seated, double& tappedAt, double elapsed,
+              std::optional<glm::vec3> approach = std::nullopt) {
     if (seated()) return Step::Done;
-    engine::GameObject* vehicle = Nearest<T>(moves::PlayerPosition(), range);
+    engine::GameObject* vehicle = Nearest<T>(approach ? *approach : moves::PlayerPosition(), range);
     if (!vehicle) return Step::GiveUp;
-    if (!moves::WalkTo(player, vehicle->transform().position(), 2.f)) {
-        // The entry button can be pressed as soon as the vehicle is within reach.
-        if (engine::GameObject* b = moves::Find(player, button); !b || !b->activeInHierarchy()) return Step::Going;
-    }
+    moves::WalkTo(player, approach ? *approach : vehicle->transform().position(), 1.f);
+    // The entry button can be pressed once this vehicle is the one within reach.
+    engine::GameObject* b = moves::Find(player, button);
+    const auto* entry = b ? b->GetComponent<VehicleEntryButton>() : nullptr;
+    if (!entry || entry->InReach() != vehicle) return Step::Going;
+    moves::StandStill();
     if (elapsed - tappedAt > 2.0 && player.Tap(button, "stands by the " + vehicle->name)) tappedAt = elapsed;
     return Step::Going;
 }
@@ -110,15 +119,26 @@ public:
                     heli->speedDownPressed = height > 45.f;
                     heli->turnLeftPressed = turn < -5.f;
                     heli->turnRightPressed = turn > 5.f;
-                    heli->forwardPressed = std::abs(turn) < 30.f && distance > 25.f;
-                    heli->backwardPressed = distance < 25.f && heli->speed() > 12.f;
-                    if (distance < 20.f && heli->speed() < 15.f) {
+                    // Tilted back in time to stop over the goal (about 3 m/s² of braking).
+                    const float v = heli->speed();
+                    const float braking = v * v / 5.f + 20.f;
+                    heli->forwardPressed = std::abs(turn) < 30.f && distance > braking;
+                    heli->backwardPressed = distance <= braking && v > 3.f;
+                    if (elapsed - lastReport_ >= 10) {
+                        lastReport_ = elapsed;
+                        player.Note(fmt::format("player flies at ({:.0f}, {:.0f}), {:.0f} m up, {:.0f} km/h", at.x,
+                                                at.z, height, v * 3.6f));
+                    }
+                    // Slow enough near the goal: down wherever he is.
+                    if (distance < 60.f && v < 6.f) {
                         phase_ = Phase::Land;
+                        landingSince_ = elapsed;
                         player.Note("player brings the helicopter down");
                     }
                 } else {
                     heli->speedDownPressed = height > 1.5f;
-                    if (height < 1.5f && std::abs(heli->speed()) < 3.f) {
+                    // Down, or as low as it goes (a roof, a slope) after half a minute.
+                    if ((height < 1.5f && std::abs(heli->speed()) < 3.f) || elapsed - landingSince_ > 30.0) {
                         Release(*heli);
                         player.Tally("helicopter flights");
                         player.Tap("HeliControl/ExitHeli", "has landed");
@@ -138,6 +158,7 @@ public:
         moves::StandStill();
     }
     double Limit() const override { return 150; }
+    bool Repeats() const override { return false; }
 
 private:
     static void Release(engine::HelicopterController& heli) {
@@ -149,13 +170,16 @@ private:
     Phase phase_ = Phase::Board;
     glm::vec3 goal_;
     double tappedAt_ = -10;
+    double landingSince_ = 0;
+    double lastReport_ = 0;
 };
 
 /// Gets into the tank with the tank's entry button and drives it with its stick over the bank into the
 /// river; the water puts him out at the tank's exit point.
 class DriveTheTankIntoTheRiver : public Activity {
 public:
-    DriveTheTankIntoTheRiver(glm::vec3 river) : Activity("drives the tank into the river"), river_(river) {}
+    DriveTheTankIntoTheRiver(std::vector<glm::vec3> way)
+        : Activity("drives the tank into the river"), way_(std::move(way)), river_(way_.back()) {}
 
     bool Ready(AutoPlayer&) override {
         return moves::OnFoot() && Nearest<TankManager>(moves::PlayerPosition(), 300.f);
@@ -163,6 +187,7 @@ public:
     void Begin(AutoPlayer&) override {
         boarded_ = false;
         tappedAt_ = -10;
+        lastReport_ = 0;
     }
 
     Step Tick(AutoPlayer& player, double elapsed) override {
@@ -173,7 +198,7 @@ public:
                                                  tappedAt_, elapsed);
             if (s == Step::Done) {
                 boarded_ = true;
-                route_ = moves::RoadRoute(moves::PlayerPosition(), river_);
+                route_ = way_;
                 player.Note(fmt::format("player drives the tank towards the river at ({:.0f}, {:.0f})", river_.x,
                                         river_.z));
                 return Step::Going;
@@ -192,10 +217,20 @@ public:
         }
         if (!stick || !gm->CurrentTank) return Step::GiveUp;
         const engine::Transform& t = gm->CurrentTank->transform();
-        while (route_.size() > 1 && moves::Flat(t.position(), route_.front()) < 8.f) route_.erase(route_.begin());
+        if (elapsed - lastReport_ >= 10) {
+            lastReport_ = elapsed;
+            player.Note(fmt::format("player drives the tank at ({:.0f}, {:.0f}), {} turns to go", t.position().x,
+                                    t.position().z, route_.size()));
+        }
+        // A corner is passed once close, or close and off to the side (the tank turns in a wide arc).
+        auto passed = [&](const glm::vec3& corner) {
+            const float d = moves::Flat(t.position(), corner);
+            return d < 8.f || (d < 15.f && std::abs(moves::TurnTowards(t.position(), t.forward(), corner)) > 60.f);
+        };
+        while (route_.size() > 1 && passed(route_.front())) route_.erase(route_.begin());
         const glm::vec3 next = route_.empty() ? river_ : route_.front();
         const float turn = moves::TurnTowards(t.position(), t.forward(), next);
-        stick->Move(std::clamp(turn / 45.f, -1.f, 1.f), std::abs(turn) < 60.f ? 1.f : 0.2f);
+        stick->Move(std::clamp(turn / 45.f, -1.f, 1.f), std::abs(turn) < 30.f ? 1.f : 0.3f);
         return Step::Going;
     }
     void End(AutoPlayer& player) override {
@@ -204,6 +239,7 @@ public:
         if (gm && gm->InTank) player.Tap("ZYTCanvas/ExitTank", "gets out");
     }
     double Limit() const override { return 120; }
+    bool Repeats() const override { return false; }
 
 private:
     static engine::TouchJoystick* Stick(AutoPlayer& player) {
@@ -211,50 +247,76 @@ private:
         return o ? o->GetComponent<engine::TouchJoystick>() : nullptr;
     }
 
+    std::vector<glm::vec3> way_;
     glm::vec3 river_;
     bool boarded_ = false;
     double tappedAt_ = -10;
+    double lastReport_ = 0;
     std::vector<glm::vec3> route_;
 };
 
-/// Gets into the nearest boat, steers it out with the boat buttons for a while and back, and gets out.
+/// Boards the nearest boat from the end of the pier he stands by (the island's jetty or the harbour's
+/// pier), steers it across to the other one with the boat buttons and gets out once the boat's exit
+/// point is above the far pier.
 class BoatTrip : public Activity {
 public:
-    BoatTrip() : Activity("takes a boat out on the sea") {}
+    BoatTrip() : Activity("takes a boat across the water") {}
 
     bool Ready(AutoPlayer&) override {
-        return moves::OnFoot() && Nearest<BoatManager>(moves::PlayerPosition(), 250.f);
+        return moves::OnFoot() && Nearest<BoatManager>(From(), 250.f) &&
+               moves::Flat(moves::PlayerPosition(), From()) < 150.f;
     }
     void Begin(AutoPlayer&) override {
         boarded_ = false;
         tappedAt_ = -10;
+        lastReport_ = 0;
+        from_ = From();
+        to_ = moves::Flat(from_, kPierEnd) < 1.f ? kJettyEnd : kPierEnd;
     }
 
     Step Tick(AutoPlayer& player, double elapsed) override {
         GameManager* gm = moves::Controller();
         if (!gm) return Step::GiveUp;
         if (!boarded_) {
+            if (elapsed - lastReport_ >= 10) {
+                lastReport_ = elapsed;
+                const glm::vec3 at = moves::PlayerPosition();
+                player.Note(fmt::format("player walks to the boats at ({:.0f}, {:.0f})", at.x, at.z));
+            }
             const Step s = WalkInto<BoatManager>(player, "EnterCarBtn", 250.f, [gm] { return gm->InBoat; },
-                                                 tappedAt_, elapsed);
+                                                 tappedAt_, elapsed, from_);
             if (s == Step::Done) {
                 boarded_ = true;
-                since_ = elapsed;
-                player.Note("player casts off");
+                player.Note(fmt::format("player casts off for ({:.0f}, {:.0f})", to_.x, to_.z));
                 return Step::Going;
             }
             return s;
         }
-        if (!gm->InBoat) return Step::Done;
-        const double out = elapsed - since_;
-        // Ahead for 8 s, a wide turn, and back the way he came.
-        moves::Hold(player, "BoatUi/BoatForward", out < 24.0);
-        moves::Hold(player, "BoatUi/BoatRight", out > 8.0 && out < 14.0);
-        if (out > 26.0) {
+        if (!gm->InBoat || !gm->CurrentBoat) {
             Release(player);
-            player.Tally("boat trips");
-            player.Tap("BoatUi/ExitBoat", "has seen enough of the sea");
-            return Step::Done;
+            return moves::OnFoot() ? Step::Done : Step::Going;
         }
+        const engine::Transform& t = gm->CurrentBoat->transform();
+        auto* handler = gm->CurrentBoat->GetComponent<BoatManager>();
+        // Out over the far pier: the boat's exit point has ground below it.
+        if (handler && handler->ExitPositon) {
+            const glm::vec3 exit = handler->ExitPositon->transform().position();
+            if (GroundBelow(exit, gm->CurrentBoat.get()) > -0.5f) {
+                Release(player);
+                player.Tally("boat trips");
+                player.Tap("BoatUi/ExitBoat", "is alongside the pier");
+                return Step::Done;
+            }
+        }
+        const float turn = moves::TurnTowards(t.position(), t.forward(), to_);
+        const auto* boat = gm->CurrentBoat->GetComponent<engine::BoatController>();
+        const float speed = boat ? boat->speed() : 0.f;
+        const float distance = moves::Flat(t.position(), to_);
+        const float wanted = distance < 25.f ? 8.f : 25.f;
+        moves::Hold(player, "BoatUi/BoatForward", speed < wanted && std::abs(turn) < 100.f);
+        moves::Hold(player, "BoatUi/BoatBackward", speed > wanted + 8.f);
+        moves::Hold(player, "BoatUi/BoatLeft", turn < -6.f);
+        moves::Hold(player, "BoatUi/BoatRight", turn > 6.f);
         return Step::Going;
     }
     void End(AutoPlayer& player) override {
@@ -262,10 +324,15 @@ public:
         GameManager* gm = moves::Controller();
         if (gm && gm->InBoat) player.Tap("BoatUi/ExitBoat", "gets out");
     }
-    double Limit() const override { return 100; }
+    double Limit() const override { return 90; }
     bool Repeats() const override { return false; }
 
 private:
+    /// The pier end nearest to the player.
+    static glm::vec3 From() {
+        const glm::vec3 here = moves::PlayerPosition();
+        return moves::Flat(here, kPierEnd) <= moves::Flat(here, kJettyEnd) ? kPierEnd : kJettyEnd;
+    }
     static void Release(AutoPlayer& player) {
         for (const char* b : {"BoatUi/BoatForward", "BoatUi/BoatBackward", "BoatUi/BoatLeft", "BoatUi/BoatRight"})
             moves::Hold(player, b, false);
@@ -273,7 +340,8 @@ private:
 
     bool boarded_ = false;
     double tappedAt_ = -10;
-    double since_ = 0;
+    double lastReport_ = 0;
+    glm::vec3 from_{0.f}, to_{0.f};
 };
 
 }  // namespace
@@ -281,8 +349,8 @@ private:
 std::unique_ptr<Activity> FlyTheHelicopterActivity(std::string name, glm::vec3 goal) {
     return std::make_unique<FlyTheHelicopter>(std::move(name), goal);
 }
-std::unique_ptr<Activity> DriveTheTankIntoTheRiverActivity(glm::vec3 river) {
-    return std::make_unique<DriveTheTankIntoTheRiver>(river);
+std::unique_ptr<Activity> DriveTheTankIntoTheRiverActivity(std::vector<glm::vec3> way) {
+    return std::make_unique<DriveTheTankIntoTheRiver>(std::move(way));
 }
 std::unique_ptr<Activity> BoatTripActivity() { return std::make_unique<BoatTrip>(); }
 

@@ -11,6 +11,8 @@
 #include "platform/kit/character/ai_character.hpp"
 #include "platform/kit/character/item_manager.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/physics.hpp"
 #include "vehicles/vechicle_manager.hpp"
 
 namespace game::app {
@@ -42,10 +44,27 @@ bool ShootAt(AutoPlayer& player, const engine::GameObject& target, float height)
     character->FaceTowards(at);
     hands->SetAimPoint(at);
     const int before = hands->CurrentAmmoInClip();
-    const bool pressed = player.Press("CombatBtns/Fire");
+    const bool pressed = player.Press("HUDCanvas/CombatBtns/Fire");
     const bool fired = pressed && hands->CurrentAmmoInClip() != before;
     if (fired) player.Tally(fmt::format("shots with the {}", GunName(hands->CurrentGunKind())));
     return fired;
+}
+
+/// True when nothing stands between the character's eyes and `target` (a point `height` above it).
+bool InSight(const engine::GameObject& target, float height) {
+    engine::ThirdPersonController* character = moves::Character();
+    if (!character) return false;
+    const glm::vec3 eye = character->transform().position() + glm::vec3(0.f, 1.5f, 0.f);
+    const glm::vec3 at = target.transform().position() + glm::vec3(0.f, height, 0.f);
+    const float distance = glm::distance(eye, at);
+    if (distance < 1e-3f) return true;
+    for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(eye, (at - eye) / distance, distance)) {
+        if (!hit.collider) continue;
+        const engine::Transform& t = hit.collider->transform();
+        if (t.IsChildOf(character->transform())) continue;
+        return t.IsChildOf(target.transform());
+    }
+    return true;
 }
 
 engine::GameObject* Stand(AutoPlayer& player, const char* name) { return moves::Find(player, name); }
@@ -60,7 +79,10 @@ public:
         engine::GameObject* stand = Stand(player, "PistolStand");
         return moves::OnFoot() && stand && moves::Flat(moves::PlayerPosition(), stand->transform().position()) < 400.f;
     }
-    void Begin(AutoPlayer&) override { next_ = 0; }
+    void Begin(AutoPlayer&) override {
+        next_ = shots_ = 0;
+        noted_ = false;
+    }
 
     Step Tick(AutoPlayer& player, double) override {
         static const char* const kStands[] = {"PistolStand", "ARStand"};
@@ -69,9 +91,19 @@ public:
         engine::GameObject* stand = Stand(player, kStands[next_]);
         if (!stand) return Step::GiveUp;
         if (GunInHand() == kGuns[next_]) {
-            player.Note(fmt::format("player holds the {} from the {}", GunName(kGuns[next_]), kStands[next_]));
-            player.Tally("guns taken from a gun stand");
+            if (!noted_) {
+                player.Note(fmt::format("player holds the {} from the {}", GunName(kGuns[next_]), kStands[next_]));
+                player.Tally("guns taken from a gun stand");
+                noted_ = true;
+            }
+            // He tries each gun on the stand's target board before he moves on.
+            if (shots_ < 3) {
+                if (engine::GameObject* board = Stand(player, kStands[next_])) shots_ += ShootAt(player, *board, 4.f) ? 1 : 0;
+                return Step::Going;
+            }
             ++next_;
+            shots_ = 0;
+            noted_ = false;
             return Step::Going;
         }
         moves::WalkTo(player, stand->transform().position(), 0.3f);
@@ -83,14 +115,20 @@ public:
 
 private:
     int next_ = 0;
+    int shots_ = 0;
+    bool noted_ = false;
 };
 
 /// Finds a parked car that nobody drives and shoots it to a wreck: a crime.
 class WreckACar : public Activity {
 public:
-    WreckACar() : Activity("shoots a parked car to a wreck") {}
+    explicit WreckACar(int deaths) : Activity("shoots a parked car to a wreck"), deaths_(deaths) {}
 
-    bool Ready(AutoPlayer&) override { return moves::OnFoot() && GunInHand() != 0 && Pick() != nullptr; }
+    bool Ready(AutoPlayer& player) override {
+        // Armed, or knowing where his guns are (the inventory keeps the ones he owns).
+        const bool armed = GunInHand() != 0 || player.Tallied("guns taken from a gun stand") > 0;
+        return player.Tallied("deaths") < deaths_ && armed && moves::OnFoot() && Pick() != nullptr;
+    }
     void Begin(AutoPlayer&) override {
         target_ = Pick();
         crimes_ = DATASAVER::instance().CivilianKilled();
@@ -103,9 +141,20 @@ public:
         }
         engine::GameObject* car = target_.get();
         if (!car || !car->activeInHierarchy()) return elapsed > 2 ? Step::GiveUp : Step::Going;
+        // Fists only (the hospital puts the guns away): the pistol from the weapon inventory.
+        if (GunInHand() == 0) {
+            if (!moves::Shown(player, "WeaponWheel"))
+                player.Tap("InventoryBtn", "wants a gun in his hand");
+            else
+                player.Tap("WeaponWheel/ChoosePistol", "takes the pistol");
+            return Step::Going;
+        }
         const float d = moves::Flat(moves::PlayerPosition(), car->transform().position());
-        if (d > 18.f) {
-            moves::WalkTo(player, car->transform().position(), 14.f);
+        // The pistol's aim is no good beyond a dozen metres.
+        const float range = GunInHand() == 1 ? 10.f : 30.f;
+        if (d > range || !InSight(*car, 0.8f)) {
+            // Closer, and round whatever is in the way.
+            moves::WalkTo(player, car->transform().position(), d > range ? range - 4.f : 5.f);
             return Step::Going;
         }
         if (!aimed_) {
@@ -122,15 +171,16 @@ public:
     double Limit() const override { return 60; }
 
 private:
-    /// The nearest parked car within 150 m that nobody drives and that is not a police car.
+    /// The nearest parked car within 300 m that nobody drives and that is not a police car (his own car
+    /// counts as 60 m farther than it is).
     static engine::GameObject* Pick() {
         const glm::vec3 here = moves::PlayerPosition();
         engine::GameObject* best = nullptr;
-        float nearest = 150.f;
+        float nearest = 300.f;
         for (VechicleManager* car : engine::Engine::Current().FindObjectsOfType<VechicleManager>()) {
-            if (car->PlayerIn || car->PoliceCar || car->PlayerCar || !car->gameObject().activeInHierarchy()) continue;
+            if (car->PlayerIn || car->PoliceCar || !car->gameObject().activeInHierarchy()) continue;
             if (car->HealthController && car->HealthController->IsDead()) continue;
-            const float d = moves::Flat(here, car->transform().position());
+            const float d = moves::Flat(here, car->transform().position()) + (car->PlayerCar ? 60.f : 0.f);
             if (d < nearest) {
                 nearest = d;
                 best = &car->gameObject();
@@ -142,6 +192,7 @@ private:
     engine::Ref<engine::GameObject> target_;
     int crimes_ = 0;
     bool aimed_ = false;
+    int deaths_;
 };
 
 /// The live officer nearest to the player, within `range` metres.
@@ -166,11 +217,12 @@ engine::GameObject* NearestOfficer(float range) {
 /// Fights the police that come after a crime: each officer shot down adds a star, until four.
 class FightThePolice : public Activity {
 public:
-    FightThePolice() : Activity("fights the police up to four stars") {}
+    explicit FightThePolice(int deaths) : Activity("fights the police up to four stars"), deaths_(deaths) {}
 
-    bool Ready(AutoPlayer&) override {
+    bool Ready(AutoPlayer& player) override {
         const GameManager* gm = moves::Controller();
-        return gm && moves::OnFoot() && GunInHand() != 0 && gm->currentPoliceStars > 0 && gm->currentPoliceStars < 4;
+        return player.Tallied("deaths") < deaths_ && gm && moves::OnFoot() && GunInHand() != 0 &&
+               gm->currentPoliceStars > 0 && gm->currentPoliceStars < 4;
     }
     void Begin(AutoPlayer&) override { kills_ = DATASAVER::instance().PoliceKilled(); }
 
@@ -189,8 +241,9 @@ public:
         if (gm->currentPoliceStars == 0) return Step::GiveUp;
         engine::GameObject* officer = NearestOfficer(200.f);
         if (!officer) return Step::Going;
-        if (moves::Flat(moves::PlayerPosition(), officer->transform().position()) > 35.f) {
-            moves::WalkTo(player, officer->transform().position(), 25.f);
+        // Close in first: police kept near keep the wanted level, police left far away let it drop.
+        if (moves::Flat(moves::PlayerPosition(), officer->transform().position()) > 20.f) {
+            moves::WalkTo(player, officer->transform().position(), 12.f);
             return Step::Going;
         }
         ShootAt(player, *officer, 1.1f);
@@ -201,16 +254,18 @@ public:
 
 private:
     int kills_ = 0;
+    int deaths_;
 };
 
 /// With the police out, lowers his gun and stands in their fire until they bring him down.
 class FallToThePolice : public Activity {
 public:
-    FallToThePolice() : Activity("stops fighting and lets the police bring him down") {}
+    explicit FallToThePolice(int deaths)
+        : Activity("stops fighting and lets the police bring him down"), deaths_(deaths) {}
 
-    bool Ready(AutoPlayer&) override {
+    bool Ready(AutoPlayer& player) override {
         const GameManager* gm = moves::Controller();
-        return gm && moves::OnFoot() && gm->currentPoliceStars > 0;
+        return player.Tallied("deaths") < deaths_ && gm && moves::OnFoot() && gm->currentPoliceStars > 0;
     }
     Step Tick(AutoPlayer& player, double) override {
         const GameManager* gm = moves::Controller();
@@ -222,13 +277,16 @@ public:
     }
     void End(AutoPlayer&) override { moves::StandStill(); }
     double Limit() const override { return 100; }
+
+private:
+    int deaths_;
 };
 
 }  // namespace
 
 std::unique_ptr<Activity> FetchGunsActivity() { return std::make_unique<FetchGuns>(); }
-std::unique_ptr<Activity> WreckACarActivity() { return std::make_unique<WreckACar>(); }
-std::unique_ptr<Activity> FightThePoliceActivity() { return std::make_unique<FightThePolice>(); }
-std::unique_ptr<Activity> FallToThePoliceActivity() { return std::make_unique<FallToThePolice>(); }
+std::unique_ptr<Activity> WreckACarActivity(int deaths) { return std::make_unique<WreckACar>(deaths); }
+std::unique_ptr<Activity> FightThePoliceActivity(int deaths) { return std::make_unique<FightThePolice>(deaths); }
+std::unique_ptr<Activity> FallToThePoliceActivity(int deaths) { return std::make_unique<FallToThePolice>(deaths); }
 
 }  // namespace game::app

@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "platform/cache_folder.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/kit/online/ad_simulation.hpp"
@@ -16,8 +20,22 @@
 
 namespace game::app {
 
-std::string SharedCacheFolder() {
-    return (std::filesystem::temp_directory_path() / "gangcity-cache").string();
+std::string SharedCacheFolder() { return engine::UserCacheFolder().string(); }
+
+std::filesystem::path MakeTemporaryFolder(std::string_view prefix, std::string& error) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        const char* tmpdir = std::getenv("TMPDIR");
+        error = fmt::format("no temporary folder: {}{}", tmpdir ? fmt::format("TMPDIR={}: ", tmpdir) : "", ec.message());
+        return {};
+    }
+    std::string name = (base / (std::string(prefix) + "XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr) {
+        error = fmt::format("cannot make a temporary folder in {}: {}", base.string(), std::strerror(errno));
+        return {};
+    }
+    return name;
 }
 
 void InstallGameServices(engine::Engine& engine) {

@@ -2,7 +2,9 @@
 
 #include <glm/glm.hpp>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -16,8 +18,14 @@ namespace game::app {
 /// they drive: the simulated ad networks, the analytics record, physics triggers.
 
 /// The folder of derived data (the navigation mesh) that scripts and automatic sessions share, so the
-/// mesh is built once per machine instead of once per run.
+/// mesh is built once per user instead of once per run: the user's own cache folder (see
+/// engine::UserCacheFolder), never one shared by all users.
 [[nodiscard]] std::string SharedCacheFolder();
+
+/// A fresh folder "<prefix>XXXXXX" under the system's temporary folder ($TMPDIR, else /tmp), made with
+/// mkdtemp (mode 0700). Empty with a one-line `error` when there is no usable temporary folder (a TMPDIR
+/// that does not exist) or the folder cannot be made.
+[[nodiscard]] std::filesystem::path MakeTemporaryFolder(std::string_view prefix, std::string& error);
 
 /// Creates the services a run needs before its first scene.
 void InstallGameServices(engine::Engine& engine);

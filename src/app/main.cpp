@@ -1,8 +1,13 @@
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -13,20 +18,47 @@
 #include "app/map_command.hpp"
 #include "app/play_command.hpp"
 #include "platform/log.hpp"
+#include "scenes/scenes.hpp"
 
 namespace {
 
-bool ReadFile(const std::string& path, std::string& text) {
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
+// The whole of a script, or false with `error`: a folder or a read error is never taken for an empty
+// script (which would run as "0 passed, 0 failed").
+bool ReadFile(const std::string& path, std::string& text, std::string& error) {
+    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return static_cast<bool>(in) || in.eof();
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        error = "it is a folder";
+        return false;
+    }
+    text.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            if (fd != STDIN_FILENO) ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
+    return true;
+}
+
+// A city that does not load stops the program before it plays a scene without one.
+bool CityLoads(const std::string& file, const char* command) {
+    const std::string error = game::scenes::CheckGameplayCity(file);
+    if (error.empty()) return true;
+    std::cerr << "gangcity " << command << ": the city does not load: " << error << "\n";
+    return false;
 }
 
 }  // namespace
@@ -49,7 +81,9 @@ int main(int argc, char** argv) {
     run->add_option("--hash-every", session.hashEvery, "print the game's state hash every N frames")
         ->check(CLI::PositiveNumber);
     run->add_option("--remote-config", session.remoteConfig, "the remote configuration's source: a JSON file or an address");
+    run->add_option("--city", session.cityFile, "the city file (default: the game's own)");
     run->add_flag("--verbose", [](std::int64_t) { engine::Log::SetVerbose(true); }, "print information log lines");
+    run->add_flag("--json", session.json, "JSON lines on standard output: one object per timeline entry, then the summary");
 
     std::string scriptFile;
     game::app::ScriptOptions script;
@@ -57,6 +91,7 @@ int main(int argc, char** argv) {
     scriptCmd->add_option("FILE", scriptFile, "the script, or - for standard input")->required();
     scriptCmd->add_option("--data", script.dataFolder, "the store's folder (default: a fresh temporary one)");
     scriptCmd->add_option("--seed", script.seed, "random seed");
+    scriptCmd->add_option("--city", script.cityFile, "the city file (default: the game's own)");
 
     game::app::MapOptions map;
     CLI::App* mapCmd = app.add_subcommand("map", "draw the city from above into a PNG file");
@@ -95,14 +130,16 @@ int main(int argc, char** argv) {
     if (*run) {
         if (offline) session.device.reachability = engine::NetworkReachability::NotReachable;
         session.progress = isatty(STDERR_FILENO) != 0;
+        if (!CityLoads(session.cityFile, "run")) return 2;
         return game::app::RunSession(session, std::cout);
     }
     if (*scriptCmd) {
-        std::string text;
-        if (!ReadFile(scriptFile, text)) {
-            std::cerr << "gangcity: cannot read the script '" << scriptFile << "'\n";
+        std::string text, error;
+        if (!ReadFile(scriptFile, text, error)) {
+            std::cerr << "gangcity: cannot read the script '" << scriptFile << "': " << error << "\n";
             return 2;
         }
+        if (!CityLoads(script.cityFile, "script")) return 2;
         game::app::ScriptRunner runner(script, std::cout);
         return runner.Run(text);
     }

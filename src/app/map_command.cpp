@@ -69,7 +69,7 @@ int RunMapCommand(const MapOptions& options, std::ostream& err) {
     CityLoadResult loaded = LoadCity(cityFile);
     if (!loaded.ok) {
         err << "gangcity map: " << loaded.error << "\n";
-        return 1;
+        return 2;
     }
     MapOverlay overlay;
     std::unique_ptr<ScriptRunner> runner;
@@ -82,7 +82,7 @@ int RunMapCommand(const MapOptions& options, std::ostream& err) {
         std::ostringstream text;
         text << in.rdbuf();
         std::ostringstream scriptOut;
-        runner = std::make_unique<ScriptRunner>(ScriptOptions{"", options.seed}, scriptOut);
+        runner = std::make_unique<ScriptRunner>(ScriptOptions{"", options.seed, cityFile}, scriptOut);
         if (runner->Run(text.str()) != 0) err << scriptOut.str();
         if (engine::Engine* engine = runner->engine()) overlay = OverlayOf(*engine);
     }

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <random>
 
+#include "app/game_hooks.hpp"
 #include "platform/engine.hpp"
+#include "platform/log.hpp"
 #include "platform/kit/online/ad_simulation.hpp"
 #include "platform/kit/online/file_host.hpp"
 #include "platform/kit/online/remote_config.hpp"
@@ -68,14 +70,9 @@ void Need(const OnlineLine& l, std::size_t count, const char* usage) {
 
 ScriptOnline::ScriptOnline() : host_(std::make_unique<engine::StaticFileHost>()) {
     host_->Start();
-    std::random_device rd;
-    const auto base = std::filesystem::temp_directory_path();
-    std::error_code ec;
-    std::filesystem::path folder;
-    do {
-        folder = base / ("gangcity-remote-" + std::to_string(rd()));
-    } while (!std::filesystem::create_directory(folder, ec) && !ec);
-    folder_ = folder.string();
+    std::string error;
+    folder_ = MakeTemporaryFolder("gangcity-remote-", error).string();
+    if (folder_.empty()) engine::Log::Error("script: {}", error);
 }
 
 ScriptOnline::~ScriptOnline() {

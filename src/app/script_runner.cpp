@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -135,6 +137,21 @@ double Number(const std::string& s, const char* what) {
     return *d;
 }
 
+/// A number of at most `bound` in size: larger ones are refused rather than run (a loop of 10^300 frames)
+/// or converted out of range.
+double Bounded(const std::string& s, const char* what, double bound, const char* unit) {
+    const double d = Number(s, what);
+    if (std::fabs(d) > bound)
+        throw ScriptError{fmt::format("{} {} is beyond the bound of {:g} {}", what, s, bound, unit)};
+    return d;
+}
+
+// The bounds of the numbers a script gives (docs/scenario.md lists them).
+constexpr double kMaxAdvanceSeconds = 1e6;
+constexpr int kMaxFrames = 60'000'000;
+constexpr double kMaxClockSeconds = 1e9;
+constexpr double kMaxMetres = 1e5;
+
 int Integer(const std::string& s, const char* what) {
     auto i = engine::AsInt(engine::Value{s});
     if (!i) throw ScriptError{std::string("bad ") + what + " '" + s + "'"};
@@ -170,7 +187,12 @@ struct ScriptLine {
     /// The words after the command's words.
     std::span<const std::string> args;
 
-    const std::string& operator[](std::size_t i) const { return args[i]; }
+    const std::string& operator[](std::size_t i) const {
+        // The runner checks every line's word count against its command first; a handler asking beyond
+        // it is a fault of the handler, reported as an error of the line rather than read past the end.
+        if (i >= args.size()) throw ScriptError{"the line has too few words"};
+        return args[i];
+    }
 
     engine::GameObject& Object(const std::string& name) const {
         engine::GameObject* o = engine.FindObject(name);
@@ -215,7 +237,7 @@ void Scene(ScriptLine& l) {
 }
 
 void Advance(ScriptLine& l) {
-    const double s = Number(l[0], "seconds");
+    const double s = Bounded(l[0], "seconds", kMaxAdvanceSeconds, "s");
     if (s < 0) throw ScriptError{"advance takes a time of 0 or more"};
     // Frames until S seconds have passed: a part of a frame left over takes one more frame.
     const auto frames = static_cast<long long>(std::ceil(s / engine::Engine::kFrameTime - 1e-6));
@@ -225,6 +247,7 @@ void Advance(ScriptLine& l) {
 void Frames(ScriptLine& l) {
     const int n = Integer(l[0], "frame count");
     if (n < 0) throw ScriptError{"frames takes a count of 0 or more"};
+    if (n > kMaxFrames) throw ScriptError{fmt::format("frame count {} is beyond the bound of {}", n, kMaxFrames)};
     l.engine.Frames(n);
 }
 
@@ -266,9 +289,10 @@ void Trigger(ScriptLine& l) {
 }
 
 void Move(ScriptLine& l) {
-    engine::GameObject& o = l.Object(l[0]);
-    MoveObject(o, {static_cast<float>(Number(l[1], "x")), static_cast<float>(Number(l[2], "y")),
-                   static_cast<float>(Number(l[3], "z"))});
+    const glm::vec3 to{static_cast<float>(Bounded(l[1], "x", kMaxMetres, "m")),
+                       static_cast<float>(Bounded(l[2], "y", kMaxMetres, "m")),
+                       static_cast<float>(Bounded(l[3], "z", kMaxMetres, "m"))};
+    MoveObject(l.Object(l[0]), to);
 }
 
 // ---- the store, the device, the clock, the ad networks ----
@@ -276,12 +300,18 @@ void Move(ScriptLine& l) {
 void StoreSet(ScriptLine& l) {
     engine::PrefsStore& store = l.engine.store();
     if (l[0] == "int") store.SetInt(l[1], Integer(l[2], "int value"));
-    else if (l[0] == "float") store.SetFloat(l[1], static_cast<float>(Number(l[2], "float value")));
+    else if (l[0] == "float")
+        store.SetFloat(l[1], static_cast<float>(Bounded(l[2], "float value", std::numeric_limits<float>::max(), "")));
     else store.SetString(l[1], l[2]);
 }
 
 void StoreFlush(ScriptLine& l) {
-    if (!l.engine.store().Flush() && l.engine.store().IsPersistent()) throw ScriptError{"the store could not be flushed"};
+    engine::PrefsStore& store = l.engine.store();
+    // A store that fell back to memory (its file in use, read-only, in a folder that cannot be made) saves
+    // nothing: a script that flushes expects its values on disk.
+    if (!store.IsPersistent())
+        throw ScriptError{"the store " + store.File().string() + " cannot be written; nothing is saved"};
+    if (!store.Flush()) throw ScriptError{"the store could not be flushed"};
 }
 
 void DeviceMemory(ScriptLine& l) {
@@ -313,7 +343,7 @@ void ClockSet(ScriptLine& l) {
         throw ScriptError{"bad date-time '" + l[0] + "' (YYYY-MM-DDTHH:MM:SS)"};
 }
 
-void ClockAdvance(ScriptLine& l) { l.engine.clock().Advance(Number(l[0], "seconds")); }
+void ClockAdvance(ScriptLine& l) { l.engine.clock().Advance(Bounded(l[0], "seconds", kMaxClockSeconds, "s")); }
 
 void AdsFill(ScriptLine& l) {
     if (!SetAdFill(l.engine, l.words[1], l[0] == "fill")) throw ScriptError{"unknown advertisement kind '" + l.words[1] + "'"};
@@ -590,19 +620,25 @@ int ScriptRunner::Run(const std::string& scriptText) {
     settings.seed = options_.seed;
     // Scripts share the derived data (the navigation mesh) instead of rebuilding it in every fresh folder.
     settings.cacheFolder = SharedCacheFolder();
+    // The run needs the temporary folder (a fresh store, the served remote files): without one it cannot
+    // start, which is an error of the run rather than of a line.
+    std::string tempError;
+    const std::filesystem::path temp = MakeTemporaryFolder("gangcity-script-", tempError);
+    if (temp.empty()) {
+        std::cerr << "gangcity script: " << tempError << "\n";
+        return 2;
+    }
     if (options_.dataFolder.empty()) {
-        std::random_device rd;
-        const auto base = std::filesystem::temp_directory_path();
-        std::error_code ec;
-        do {
-            state_->tempFolder = base / ("gangcity-script-" + std::to_string(rd()));
-        } while (!std::filesystem::create_directory(state_->tempFolder, ec) && !ec);
+        state_->tempFolder = temp;
         settings.dataFolder = state_->tempFolder.string();
     } else {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
         settings.dataFolder = options_.dataFolder;
     }
     state_->engine = std::make_unique<engine::Engine>(settings);
     InstallGameServices(*state_->engine);
+    state_->sceneOptions.cityFile = options_.cityFile;
     state_->online = std::make_unique<ScriptOnline>();
     state_->online->Prepare(state_->sceneOptions);
 

@@ -19,6 +19,8 @@ struct ScriptOptions {
     /// Folder of the store; empty means a fresh temporary folder, removed afterwards.
     std::string dataFolder;
     std::uint64_t seed = 1;
+    /// The city the gameplay scene stands in; empty: the game's own.
+    std::string cityFile;
 };
 
 /// One line being run: its words, the engine, and the runner's state (defined with the runner).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/game_manager.hpp"
+#include "economy/currency.hpp"
 #include "economy/datasaver.hpp"
 #include "missions/call_mission_handler.hpp"
 #include "platform/engine.hpp"
@@ -91,7 +92,7 @@ void GameManager::RegisterKill() {
     if (InTank && CallMissionhandler::instance && CallMissionhandler::instance->StartMisTimer) return;
     currentKills += 1;
     DATASAVER& saver = DATASAVER::instance();
-    saver.SetCivilianKilled(saver.CivilianKilled() + 1);
+    saver.SetCivilianKilled(currency::Sum(saver.CivilianKilled(), 1));
     CheckStarIncrease();
 }
 
@@ -117,7 +118,7 @@ void GameManager::OnKillpoliceOfficer() {
         UpdateStarDisplay();
     }
     DATASAVER& saver = DATASAVER::instance();
-    saver.SetPoliceKilled(saver.PoliceKilled() + 1);
+    saver.SetPoliceKilled(currency::Sum(saver.PoliceKilled(), 1));
     SpawnPolice();
     currentKills = 0;
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/game_manager.hpp"
+#include "economy/currency.hpp"
 #include "economy/datasaver.hpp"
 #include "economy/player_manager.hpp"
 #include "missions/call_mission_handler.hpp"
@@ -128,7 +129,7 @@ void Respawn(GameManager& gm, bool forCash) {
         if (coins < kReviveCost)
             engine::Log::Error("GameManager: only {} coins left for a revive of {}; the balance goes to 0", coins,
                                kReviveCost);
-        saver.SetCoins(std::max<std::int32_t>(0, coins - kReviveCost));
+        saver.SetCoins(currency::Sum(coins, -kReviveCost));
     }
     PlacePose(gm.Character, gm.CharacterHospitalSp);
     PlacePose(gm.CharacterCamMain, gm.CameraHospitalSp);

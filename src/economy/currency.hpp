@@ -16,6 +16,14 @@ namespace game::currency {
     return static_cast<std::int32_t>(sum);
 }
 
+/// `value` + `delta` within the int32 range, for stored counts that may go below 0 (ammunition).
+[[nodiscard]] constexpr std::int32_t SaturatingAdd(std::int32_t value, std::int64_t delta) {
+    const std::int64_t sum = static_cast<std::int64_t>(value) + delta;
+    if (sum <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    if (sum >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(sum);
+}
+
 /// Adds `delta` (negative to charge) to the stored coins, saturating; notifies the cash displays.
 inline void AddCoins(std::int64_t delta) {
     DATASAVER& saver = DATASAVER::instance();

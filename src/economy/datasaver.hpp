@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
 
 #include "platform/event.hpp"
 
@@ -44,8 +48,14 @@ public:
     engine::Event CivilianKilledUpdate;
     engine::Event TotalDrive;
 
+    /// True the first time `key` is named in this run: a damaged stored value is reported once, not at
+    /// every read.
+    bool FirstReportOf(std::string_view key);
+
 private:
     DATASAVER() = default;
+
+    std::set<std::string, std::less<>> reported_;
 };
 
 /// The persistent extra-ammunition counters of the gun kinds, read and written straight through.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "economy/currency.hpp"
 #include "economy/datasaver.hpp"
 #include "economy/keys.hpp"
 #include "platform/engine.hpp"
@@ -25,10 +26,10 @@ void SceneChanger::Start() {
     store.SetFloat(keys::kMusicVolume, 1.f);
     if (store.GetInt(keys::kAmmoAddedOnce) != 1) {
         store.SetInt(keys::kAmmoAddedOnce, 1);
-        PrefsManager::SetExtraAmmoRifle(PrefsManager::ExtraAmmoRifle() + 200);
-        PrefsManager::SetExtraAmmoPistol(PrefsManager::ExtraAmmoPistol() + 100);
-        PrefsManager::SetExtraAmmoShotgun(PrefsManager::ExtraAmmoShotgun() + 50);
-        PrefsManager::SetExtraAmmoRPG(PrefsManager::ExtraAmmoRPG() + 20);
+        PrefsManager::SetExtraAmmoRifle(currency::SaturatingAdd(PrefsManager::ExtraAmmoRifle(), 200));
+        PrefsManager::SetExtraAmmoPistol(currency::SaturatingAdd(PrefsManager::ExtraAmmoPistol(), 100));
+        PrefsManager::SetExtraAmmoShotgun(currency::SaturatingAdd(PrefsManager::ExtraAmmoShotgun(), 50));
+        PrefsManager::SetExtraAmmoRPG(currency::SaturatingAdd(PrefsManager::ExtraAmmoRPG(), 20));
     }
 }
 

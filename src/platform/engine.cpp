@@ -1,10 +1,12 @@
 #include "platform/engine.hpp"
 
 #include <atomic>
+#include <cmath>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/cache_folder.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/reflect.hpp"
@@ -35,7 +37,7 @@ Engine::Engine(EngineSettings settings)
       random_(settings_.seed) {
     if (settings_.cacheFolder.empty())
         settings_.cacheFolder = settings_.dataFolder.empty()
-                                    ? (std::filesystem::temp_directory_path() / "gangcity-cache").string()
+                                    ? UserCacheFolder().string()
                                     : settings_.dataFolder;
     if (current_) Log::Error("A second engine was created while one is current; the new one takes over");
     current_ = this;
@@ -66,12 +68,23 @@ std::size_t Engine::NextServiceSlot() {
     return next++;
 }
 
+std::size_t Engine::NextTypeSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
+bool Engine::Found(const Typed& e, bool includeInactive) {
+    const Behaviour& b = *e.behaviour;
+    if (b.IsDestroyRequested()) return false;
+    return includeInactive || (b.gameObject().activeInHierarchy() && b.enabled());
+}
+
 Engine& Engine::Current() { return *current_; }
 bool Engine::HasCurrent() { return current_ != nullptr; }
 
 void Engine::SetTimeScale(float scale) { timeScale_ = std::max(0.f, scale); }
 
-void Engine::SetMasterVolume(float v) { masterVolume_ = std::clamp(v, 0.f, 1.f); }
+void Engine::SetMasterVolume(float v) { masterVolume_ = std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f); }
 
 // ---- frames ----
 
@@ -464,6 +477,8 @@ void Engine::DestroyBehaviourNow(Behaviour& b) {
     UnlistBehaviour(b);
     auto& list = b.gameObject_->behaviours_;
     std::erase_if(list, [&](const std::unique_ptr<Behaviour>& p) { return p.get() == &b; });
+    // Once more now that it is gone: a type list made during its OnDisable or OnDestroy still held it.
+    ++structureVersion_;
 }
 
 void Engine::DestroyGameObjectNow(GameObject& root) {
@@ -507,6 +522,9 @@ void Engine::DestroyGameObjectNow(GameObject& root) {
             scene.holes_ = true;
         }
     if (unloading_ == 0) scene.Compact();
+    // Once more now that the tree is out of its scene: a type list made during one of its OnDisable or
+    // OnDestroy calls still held it.
+    ++structureVersion_;
     for (GameObject* o : order) {
         for (auto& b : o->behaviours_) UnlistBehaviour(*b);
         o->transform_.children_.clear();
@@ -572,6 +590,7 @@ void Engine::LoadSceneImmediate(const std::string& name) {
     // A scene change is a point the player's progress must be kept at, power cut or not.
     if (store_) store_->FlushDurable();
     activeScene_ = std::make_unique<Scene>(name);
+    ++structureVersion_;
     levelLoadTime_ = time_;
     {
         ConstructionBatch batch;

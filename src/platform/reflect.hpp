@@ -1,7 +1,9 @@
 #pragma once
 
 #include <charconv>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,8 +114,12 @@ std::optional<F> FromValue(const Value& v) {
         if (auto i = AsInt(v)) return static_cast<F>(*i);
         return std::nullopt;
     } else if constexpr (std::is_floating_point_v<F>) {
-        if (auto d = AsDouble(v)) return static_cast<F>(*d);
-        return std::nullopt;
+        // NaN and infinities are no value a field or an operation takes, and a double beyond the range
+        // of F cannot be converted to it.
+        auto d = AsDouble(v);
+        if (!d || !std::isfinite(*d) || std::fabs(*d) > static_cast<double>(std::numeric_limits<F>::max()))
+            return std::nullopt;
+        return static_cast<F>(*d);
     } else if constexpr (std::is_same_v<F, std::string>) {
         return AsString(v);
     } else {

@@ -1,6 +1,7 @@
 #include "platform/ui.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/game_object.hpp"
 
@@ -47,14 +48,22 @@ bool Button::Click() {
     return true;
 }
 
+namespace {
+
+// What the control can hold: a value within its range. NaN, which a drag can never produce, is taken
+// as the lowest value rather than stored.
+float SliderValue(float v, float lo, float hi) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); }
+
+}  // namespace
+
 void Slider::SetValue(float v) {
-    const float clamped = std::clamp(v, minValue, maxValue);
+    const float clamped = SliderValue(v, minValue, maxValue);
     if (clamped == value) return;
     value = clamped;
     onValueChanged.Invoke(value);
 }
 
-void Slider::SetValueWithoutNotify(float v) { value = std::clamp(v, minValue, maxValue); }
+void Slider::SetValueWithoutNotify(float v) { value = SliderValue(v, minValue, maxValue); }
 
 void InputField::Enter(const std::string& v) {
     text = characterLimit > 0 && static_cast<int>(v.size()) > characterLimit ? v.substr(0, characterLimit) : v;

@@ -62,8 +62,12 @@ Web::Web() : engine_(Engine::Current()) {}
 
 Web::~Web() {
     *alive_ = false;
-    for (auto& f : abandoned_)
-        f.wait();
+    for (auto& cancel : running_)
+        cancel->Cancel();
+    for (auto& a : abandoned_) {
+        a.cancel->Cancel();
+        a.future.wait();
+    }
 }
 
 void Web::SetTimeout(double seconds) {
@@ -102,8 +106,12 @@ void Web::Start(const std::string& url, std::size_t maxBytes, bool picture, std:
     const auto timeout = std::chrono::duration<double>(timeout_);
     const auto sec = std::chrono::duration_cast<std::chrono::seconds>(timeout);
     const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(timeout - sec);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
+    auto cancel = std::make_shared<WebCancel>();
+    std::erase_if(running_, [](const std::shared_ptr<WebCancel>& c) { return c.use_count() == 1; });
+    running_.push_back(cancel);
     auto work = [address, maxBytes, picture, s = static_cast<time_t>(sec.count()),
-                 us = static_cast<time_t>(usec.count())]() -> Answer {
+                 us = static_cast<time_t>(usec.count()), deadline, cancel]() -> Answer {
         Answer a;
         try {
             httplib::Client client(address.scheme + "://" + address.host + ":" + std::to_string(address.port));
@@ -111,9 +119,20 @@ void Web::Start(const std::string& url, std::size_t maxBytes, bool picture, std:
             client.set_read_timeout(s, us);
             client.set_write_timeout(s, us);
             client.set_follow_location(false);
+            if (!cancel->Attach([&client] { client.stop(); })) {
+                a.result.error = "cancelled";
+                return a;
+            }
             std::string body;
             bool tooLarge = false;
+            bool overdue = false;
             auto response = client.Get(address.target, [&](const char* data, std::size_t length) {
+                // A body that comes a byte at a time keeps every read within its timeout: the request as a
+                // whole has a deadline too.
+                if (cancel->cancelled() || std::chrono::steady_clock::now() > deadline) {
+                    overdue = true;
+                    return false;
+                }
                 if (body.size() + length > maxBytes) {
                     tooLarge = true;
                     return false;
@@ -121,7 +140,10 @@ void Web::Start(const std::string& url, std::size_t maxBytes, bool picture, std:
                 body.append(data, length);
                 return true;
             });
-            if (tooLarge) {
+            cancel->Detach();
+            if (overdue || cancel->cancelled()) {
+                a.result.error = cancel->cancelled() ? "cancelled" : "no whole answer before the deadline";
+            } else if (tooLarge) {
                 a.result.kind = WebResult::Kind::ProtocolError;
                 a.result.error = "the answer is larger than " + std::to_string(maxBytes) + " bytes";
             } else if (!response) {
@@ -162,14 +184,19 @@ void Web::Start(const std::string& url, std::size_t maxBytes, bool picture, std:
         return;
     }
     const double wait = timeout_;
-    engine_.Post([this, alive, deliver, future, wait] {
+    engine_.Post([this, alive, deliver, future, wait, cancel] {
         if (alive.expired())
             return;
         if (future.wait_for(std::chrono::duration<double>(wait)) == std::future_status::ready) {
             deliver(future.get());
             return;
         }
-        abandoned_.push_back(future);
+        // Cancelled at once: a server that keeps sending a byte now and then no longer holds the worker.
+        cancel->Cancel();
+        std::erase_if(abandoned_, [](const Abandoned& a) {
+            return a.future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        abandoned_.push_back({future, cancel});
         Answer a;
         a.result.error = "timed out";
         deliver(a);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,46 @@ struct WebResult {
     [[nodiscard]] bool connectionError() const { return kind == Kind::ConnectionError; }
 };
 
-/// Web requests for text and pictures over HTTP and HTTPS (cpp-httplib): no redirects, a connection and
-/// read timeout (10 s by default), a size limit per request. Each request runs on a worker thread; its
+/// Stops a request that runs on a worker thread, from another thread: its connection is shut down, so
+/// the worker's connect or read fails at once. Engine-internal, shared by Web and RemoteConfig.
+class WebCancel {
+public:
+    /// Cancels the request (again: nothing more).
+    void Cancel() {
+        std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        if (stop_)
+            stop_();
+    }
+    [[nodiscard]] bool cancelled() const {
+        std::lock_guard lock(mutex_);
+        return cancelled_;
+    }
+    /// Worker side: `stop` shuts the running request down; false (and not kept) when already cancelled.
+    bool Attach(std::function<void()> stop) {
+        std::lock_guard lock(mutex_);
+        if (cancelled_)
+            return false;
+        stop_ = std::move(stop);
+        return true;
+    }
+    /// Worker side, before the request's connection is destroyed.
+    void Detach() {
+        std::lock_guard lock(mutex_);
+        stop_ = nullptr;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    bool cancelled_ = false;
+    std::function<void()> stop_;
+};
+
+/// Web requests for text and pictures over HTTP and HTTPS (cpp-httplib, certificates verified): no
+/// redirects, a connection and read timeout (10 s by default) and an overall deadline of the same length
+/// for connecting and the whole answer (a server that sends a byte now and then cannot hold a request
+/// longer), a size limit per request. A request abandoned at its deadline or when the service is
+/// destroyed is cancelled at once. Each request runs on a worker thread; its
 /// answer is handed to the game on the main thread at the start of the frame after the request, which
 /// waits for the worker at most the timeout (a slower answer is a connection error), so a headless run
 /// gets its answers frame for frame whatever the time scale. Reach it as `Engine::Current().Service<Web>()`.
@@ -46,7 +85,7 @@ public:
     using PictureDone = std::function<void(const WebResult& result, std::shared_ptr<const Texture> texture)>;
 
     Web();
-    /// Waits for the workers still running (each at most its timeout); their answers are dropped.
+    /// Cancels the workers still running and waits for them (they end at once); their answers are dropped.
     ~Web();
     Web(const Web&) = delete;
     Web& operator=(const Web&) = delete;
@@ -79,7 +118,13 @@ private:
     double timeout_ = 10;
     int requests_ = 0;
     std::vector<std::string> requested_;
-    std::vector<std::shared_future<Answer>> abandoned_;
+    struct Abandoned {
+        std::shared_future<Answer> future;
+        std::shared_ptr<WebCancel> cancel;
+    };
+    std::vector<Abandoned> abandoned_;
+    // Requests not answered yet, so that the destructor can cancel them.
+    std::vector<std::shared_ptr<WebCancel>> running_;
 };
 
 /// An address taken apart: scheme (lower case), host (lower case), port (the scheme's default when not

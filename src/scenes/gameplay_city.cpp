@@ -1,6 +1,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "platform/engine.hpp"
@@ -10,18 +12,35 @@
 #include "scenes/city/city_data.hpp"
 #include "scenes/city/city_geometry.hpp"
 #include "scenes/gameplay_parts.hpp"
+#include "scenes/scenes.hpp"
 #include "scenes/scene_parts.hpp"
 
 namespace game::scenes {
 
-const CityData* GameplayCity() {
-    // Parsed once: every load of the gameplay scene stands in the same city.
-    static const std::unique_ptr<CityLoadResult> loaded = [] {
-        auto result = std::make_unique<CityLoadResult>(LoadCity(std::string(GANGCITY_ASSETS_DIR) + "/city.json"));
-        if (!result->ok) engine::Log::Error("The gameplay scene has no city: {}", result->error);
-        return result;
-    }();
-    return loaded->ok ? &loaded->city : nullptr;
+namespace {
+
+// Parsed once per file: every load of the gameplay scene stands in the same city, and the parsed data is
+// never changed.
+const CityLoadResult& LoadedCity(const std::string& file) {
+    static std::map<std::string, std::unique_ptr<CityLoadResult>, std::less<>> loaded;
+    const std::string path = file.empty() ? DefaultCityPath().string() : file;
+    auto it = loaded.find(path);
+    if (it == loaded.end()) it = loaded.emplace(path, std::make_unique<CityLoadResult>(LoadCity(path))).first;
+    return *it->second;
+}
+
+}  // namespace
+
+const CityData* GameplayCity(const std::string& file) {
+    const CityLoadResult& loaded = LoadedCity(file);
+    if (!loaded.ok) engine::Log::Error("The gameplay scene has no city: {}", loaded.error);
+    return loaded.ok ? &loaded.city : nullptr;
+}
+
+std::string CheckGameplayCity(const std::string& file) {
+    // The reader's own error line goes to the log once, at the first read; the caller prints the error.
+    const CityLoadResult& loaded = LoadedCity(file);
+    return loaded.ok ? std::string() : loaded.error;
 }
 
 namespace {
@@ -65,8 +84,15 @@ void BuildGameplayCity(GameplayContext& ctx) {
     }
 
     engine::Engine& engine = engine::Engine::Current();
+    engine::Navigation& navigation = engine.Service<engine::Navigation>();
+    // With no cache folder at all (no home folder) the mesh is built each time rather than written to
+    // whatever the working folder is.
+    if (engine.settings().cacheFolder.empty()) {
+        navigation.Build(NavigationInput(*ctx.city));
+        return;
+    }
     const std::filesystem::path cache = std::filesystem::path(engine.settings().cacheFolder) / "city.navmesh";
-    engine.Service<engine::Navigation>().LoadOrBuild(NavigationInput(*ctx.city), cache);
+    navigation.LoadOrBuild(NavigationInput(*ctx.city), cache);
 }
 
 }  // namespace game::scenes

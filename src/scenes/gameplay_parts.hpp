@@ -28,9 +28,9 @@ struct GameplayContext {
     std::vector<engine::GameObject*> waterVolumes;
 };
 
-/// The city of the gameplay scene: loaded once per process from the game's city file; null (with one
-/// error line) when it cannot be read.
-[[nodiscard]] const CityData* GameplayCity();
+/// The city of the gameplay scene: loaded once per process from `file` (the game's own city file when
+/// empty); null (with one error line) when it cannot be read.
+[[nodiscard]] const CityData* GameplayCity(const std::string& file = {});
 /// Builds the city's static colliders under a root "City" and its navigation mesh (cached in the
 /// engine's cache folder); fills `ctx.waterVolumes`.
 void BuildGameplayCity(GameplayContext& ctx);
@@ -59,6 +59,9 @@ void AddMissionParts(engine::GameObject& car);
 /// The story missions: the director and its panels, the 17 levels, the gangster templates, the car to
 /// steal, the roaming gangs and their reward.
 void BuildGameplayMissions(GameplayContext& ctx);
+
+/// The daily missions' panel, manager, claims and distance tracker, and the tutorial's triggers.
+void BuildGameplayDaily(GameplayContext& ctx);
 
 /// Death and revival: fail and revive panels, water volumes, hospital points; weapons and pickups.
 void BuildGameplayRevive(GameplayContext& ctx);

@@ -16,6 +16,7 @@
 #include "platform/kit/vehicles/hud_navigation.hpp"
 #include "platform/kit/vehicles/minimap.hpp"
 #include "platform/physics/collider.hpp"
+#include "platform/physics/rigidbody.hpp"
 #include "scenes/city/city_data.hpp"
 #include "scenes/gameplay_parts.hpp"
 #include "scenes/scene_parts.hpp"
@@ -152,6 +153,21 @@ void BuildPlayerWeapons(GameManager& gm) {
         body.radius = 0.4f;
         body.height = 1.8f;
     }
+    // The character walks by moving its transform, and two static colliders never meet: a kinematic
+    // sensor that follows it lets the trigger volumes of the city (gun stands, water, the tutorial's
+    // steps) see the character walking in.
+    engine::GameObject& sensor = Object("PlayerSensor", character);
+    sensor.tag = character->tag;
+    sensor.layer = character->layer;
+    auto& follower = sensor.AddComponent<engine::Rigidbody>();
+    follower.isKinematic = true;
+    follower.useGravity = false;
+    auto& reach = sensor.AddComponent<engine::CapsuleCollider>();
+    reach.center = {0.f, 0.9f, 0.f};
+    reach.radius = 0.4f;
+    reach.height = 1.8f;
+    reach.isTrigger = true;
+
     auto* items = character->GetComponent<engine::ItemManager>();
     if (!items) items = &character->AddComponent<engine::ItemManager>();
     auto* aim = character->GetComponent<engine::LockOnAim>();

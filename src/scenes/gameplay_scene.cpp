@@ -220,7 +220,7 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildEnvironment(gm);
     BuildPlayer(gm);
     BuildPanels(gm);
-    GameplayContext ctx{gm, GameplayCity(), {}};
+    GameplayContext ctx{gm, GameplayCity(options.cityFile), {}};
     BuildGameplayCity(ctx);
     PlaceAtCityPoints(ctx);
     BuildGameplayVehicles(ctx);
@@ -229,6 +229,7 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildGameplayPickups(ctx);
     BuildGameplayMissions(ctx);
     BuildGameplayTraffic(ctx);
+    BuildGameplayDaily(ctx);
 }
 
 }  // namespace game::scenes

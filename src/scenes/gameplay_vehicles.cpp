@@ -374,7 +374,8 @@ void BuildHelicopter(GameObject& root, const engine::PrefabRef& wreck) {
     vehicle::SetLayers(&root, nullptr, layers::kTriggers, layers::kVehicle, "Vehicle");
     auto& body = root.AddComponent<engine::Rigidbody>();
     body.mass = 1500.f;
-    body.drag = 0.5f;
+    // Light air drag: with its rotor tilted fully forward the helicopter reaches about 150 km/h.
+    body.drag = 0.08f;
     body.angularDrag = 2.f;
     GameObject& hull = Child("HeliBody", root);
     hull.tag = "Heli";
@@ -421,7 +422,9 @@ TankManager& BuildTankVehicle(GameObject& root, GameManager& gm, GameObject* exi
     GameObject& hull = Child("TankBody", root);
     hull.tag = "Tank";
     hull.layer = layers::kVehicle;
-    Box(hull, {3.5f, 1.8f, 7.f}, {0.f, 0.9f, 0.f});
+    // The tracks carry the tank (its controller grips and drives it); the hull slides on the ground
+    // without friction, or the tank could not move off.
+    Box(hull, {3.5f, 1.8f, 7.f}, {0.f, 0.9f, 0.f}).friction = 0.f;
     hull.AddComponent<engine::Renderer>().boundsHalfExtents = {1.75f, 1.f, 3.5f};
     Box(root, {4.f, 2.2f, 7.6f}, {0.f, 1.f, 0.f}, true);
     GameObject& turret = Child("Turret", root, {0.f, 2.2f, 0.f});

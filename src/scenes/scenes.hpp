@@ -11,6 +11,7 @@ namespace game::scenes {
 inline constexpr const char* kTitle = "Title";
 inline constexpr const char* kMainMenu = "MainMenu";
 inline constexpr const char* kGameplay = "GangsterGamePlay";
+inline constexpr const char* kIntro = "Intro";
 
 /// What a run's scenes are built with.
 struct SceneOptions {
@@ -20,9 +21,16 @@ struct SceneOptions {
     std::string remoteConfigSource = std::string(GANGCITY_ASSETS_DIR) + "/remote_config.json";
     /// The cross promotion file host's base address (https, or http on the loopback host); empty: none.
     std::string crossPromotionBase;
+    /// The city file the gameplay scene stands in; empty: the game's own.
+    std::string cityFile;
 };
 
-/// Makes the title, "MainMenu" and "GangsterGamePlay" scenes loadable on `engine`.
+/// Reads the city file the gameplay scene would stand in (`file`, or the game's own when empty), once
+/// per file; empty when it loads, else a readable error naming the file and the field. A program checks
+/// it before a run, so a bad city stops it instead of playing a scene without a city.
+[[nodiscard]] std::string CheckGameplayCity(const std::string& file);
+
+/// Makes the title, "MainMenu", "Intro" and "GangsterGamePlay" scenes loadable on `engine`.
 void RegisterScenes(engine::Engine& engine, const SceneOptions& options);
 
 }  // namespace game::scenes

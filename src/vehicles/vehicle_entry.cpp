@@ -12,6 +12,7 @@
 #include "platform/ui.hpp"
 #include "vehicles/boat_manager.hpp"
 #include "vehicles/heli_manager.hpp"
+#include "vehicles/motor_bike_handler.hpp"
 #include "vehicles/tank_manager.hpp"
 #include "vehicles/vechicle_manager.hpp"
 
@@ -20,6 +21,7 @@ namespace game {
 GANGCITY_DESCRIBE(VehicleEntryButton, engine::Behaviour) {
     t.Field("tanks", &VehicleEntryButton::tanks)
         .Field("reach", &VehicleEntryButton::reach)
+        .Field("boatReach", &VehicleEntryButton::boatReach)
         .Op("EnterNearest", &VehicleEntryButton::EnterNearest);
 }
 
@@ -66,23 +68,25 @@ engine::GameObject* VehicleEntryButton::InReach() const {
     const glm::vec3 at = gm->Character->transform().position();
     engine::Engine& engine = engine::Engine::Current();
     engine::GameObject* nearest = nullptr;
-    float best = reach;
-    auto consider = [&](engine::Behaviour& handler) {
+    float best = std::max(reach, boatReach);
+    auto consider = [&](engine::Behaviour& handler, float within) {
         if (!Usable(handler)) return;
         const float d = DistanceToBody(handler.gameObject(), at);
-        if (d <= best) {
+        if (d <= within && d <= best) {
             best = d;
             nearest = &handler.gameObject();
         }
     };
     if (tanks) {
-        for (TankManager* tank : engine.FindObjectsOfType<TankManager>()) consider(*tank);
+        for (TankManager* tank : engine.FindObjectsOfType<TankManager>()) consider(*tank, reach);
         return nearest;
     }
     for (VechicleManager* car : engine.FindObjectsOfType<VechicleManager>())
-        if (!car->HealthController || !car->HealthController->IsDead()) consider(*car);
-    for (HeliManager* heli : engine.FindObjectsOfType<HeliManager>()) consider(*heli);
-    for (BoatManager* boat : engine.FindObjectsOfType<BoatManager>()) consider(*boat);
+        if (!car->HealthController || !car->HealthController->IsDead()) consider(*car, reach);
+    for (MotorBikeHandler* bike : engine.FindObjectsOfType<MotorBikeHandler>())
+        if (!bike->HealthController || !bike->HealthController->IsDead()) consider(*bike, reach);
+    for (HeliManager* heli : engine.FindObjectsOfType<HeliManager>()) consider(*heli, reach);
+    for (BoatManager* boat : engine.FindObjectsOfType<BoatManager>()) consider(*boat, boatReach);
     return nearest;
 }
 
@@ -95,6 +99,8 @@ void VehicleEntryButton::EnterNearest() {
     }
     if (auto* car = vehicle->GetComponent<VechicleManager>())
         car->EnterCar();
+    else if (auto* bike = vehicle->GetComponent<MotorBikeHandler>())
+        bike->EnterBike();
     else if (auto* heli = vehicle->GetComponent<HeliManager>())
         heli->OnEnter();
     else if (auto* boat = vehicle->GetComponent<BoatManager>())

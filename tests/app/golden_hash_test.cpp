@@ -15,12 +15,14 @@ namespace {
 // that alters the game's behaviour knowingly updates it in the same commit and says why in the commit
 // message (take the new value from the failure message, or from the last line of
 // `gangcity run --seconds 300 --seed 7`); a refactor never changes it.
-constexpr const char* kGoldenHash = "33f4998e7a1131b8";
+constexpr const char* kGoldenHash = "dad8eac6d57f79f2";
 
+/// The output's lines, without the one that tells the machine's time taken (it differs run to run).
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("  wall time ", 0) != 0) lines.push_back(line);
     return lines;
 }
 

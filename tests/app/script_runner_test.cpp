@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -8,6 +9,8 @@
 
 #include "app/script_runner.hpp"
 #include "platform/engine.hpp"
+#include "platform/log.hpp"
+#include "temp_dir.hpp"
 
 namespace game::app {
 namespace {
@@ -105,6 +108,20 @@ TEST(ScriptRunner, BadLinesStopTheRunWithAnErrorThatSaysWhy) {
         {"clock set 2024-01-05T03:04:05Z", "bad date-time"},
         {"tap Nobody", "no object named 'Nobody'"},
         {"call Nobody", "usage: call OBJECT OPERATION [ARG…]"},
+        // Numbers that are not finite or beyond the documented bounds are refused before anything runs.
+        {"advance nan", "bad seconds 'nan'"},
+        {"advance inf", "bad seconds 'inf'"},
+        {"advance 1000001", "seconds 1000001 is beyond the bound"},
+        {"advance 1e300", "seconds 1e300 is beyond the bound"},
+        {"frames 60000001", "frame count 60000001 is beyond the bound"},
+        {"clock advance -inf", "bad seconds '-inf'"},
+        {"clock advance 2e9", "seconds 2e9 is beyond the bound"},
+        {"clock advance -1e300", "seconds -1e300 is beyond the bound"},
+        {"move Nobody 100001 0 0", "x 100001 is beyond the bound"},
+        {"move Nobody 0 nan 0", "bad y 'nan'"},
+        {"move Nobody 0 0 -1e39", "z -1e39 is beyond the bound"},
+        {"store set float K 1e39", "float value 1e39 is beyond the bound"},
+        {"store set float K nan", "bad float value 'nan'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -113,6 +130,40 @@ TEST(ScriptRunner, BadLinesStopTheRunWithAnErrorThatSaysWhy) {
         EXPECT_NE(r.out.find(error), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("0 passed, 0 failed"), std::string::npos) << r.out;
         EXPECT_EQ(r.status, 1);
+    }
+}
+
+TEST(ScriptRunner, NumbersAtTheirBoundsStillRun) {
+    const Result r = RunScript(
+        "clock advance 1e9\n"
+        "clock advance -1e9\n"
+        "store set float K 1.7014118346046923e38\n"
+        "expect store K 1.7014118346046923e38\n");
+    EXPECT_EQ(r.out, "ok 4\n1 passed, 0 failed\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(ScriptRunner, AStoreThatCannotBeWrittenMakesStoreFlushAnError) {
+    gangcity::testing::TempDir dir;
+    std::ofstream(dir.path() / "file") << "x";
+    struct Case {
+        const char* name;
+        std::filesystem::path data;
+    };
+    std::filesystem::create_directories(dir.path() / "folder" / "prefs.db");
+    const Case cases[] = {
+        {"a folder that cannot be made", dir.path() / "file" / "data"},
+        {"a folder where the store file would be", dir.path() / "folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        engine::LogCapture log;
+        ScriptRunner runner({c.data.string()}, out);
+        EXPECT_EQ(runner.Run("store set int coins 5\nstore flush\nexpect store coins 5\n"), 1);
+        EXPECT_NE(out.str().find("ERROR 2: the store "), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("cannot be written; nothing is saved"), std::string::npos) << out.str();
+        EXPECT_GE(log.ErrorCount(), 1) << "the store said why";
     }
 }
 

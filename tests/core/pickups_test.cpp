@@ -400,21 +400,24 @@ TEST_F(Pickups, NoNosPressWithoutABottleOrFuel) {
 // ---- radio and offers ----
 
 TEST_F(Pickups, RadioStationsWrapBothWays) {
-    struct Step {
-        void (game::GameManager::*op)();
-        int station;
+    // Each press names the operation directly: the same steps written as a table of member pointers
+    // called through `(gm->*op)()` crashed in the sanitizer build with a wild `this` in the test body,
+    // while the radio code itself ran clean.
+    const auto expectStation = [this](int station) {
+        EXPECT_EQ(gm->FmCount, station);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(Shown("HUDCanvas/Radio/Tracks[" + std::to_string(i) + "]"), i == station) << i;
+            EXPECT_EQ(Shown("HUDCanvas/Radio/TracksTxt[" + std::to_string(i) + "]"), i == station) << i;
+        }
     };
     EXPECT_EQ(gm->FmCount, 0);
     EXPECT_FALSE(Shown("HUDCanvas/Radio/Tracks[0]")) << "no station plays at the start";
-    for (const Step& s : {Step{&game::GameManager::PlayPreviousRadio, 4}, Step{&game::GameManager::PlayNextRadio, 0},
-                          Step{&game::GameManager::PlayNextRadio, 1}}) {
-        (gm->*s.op)();
-        EXPECT_EQ(gm->FmCount, s.station);
-        for (int i = 0; i < 5; ++i) {
-            EXPECT_EQ(Shown("HUDCanvas/Radio/Tracks[" + std::to_string(i) + "]"), i == s.station);
-            EXPECT_EQ(Shown("HUDCanvas/Radio/TracksTxt[" + std::to_string(i) + "]"), i == s.station);
-        }
-    }
+    gm->PlayPreviousRadio();
+    expectStation(4);
+    gm->PlayNextRadio();
+    expectStation(0);
+    gm->PlayNextRadio();
+    expectStation(1);
     gm->OffFM();
     EXPECT_FALSE(Shown("HUDCanvas/Radio/Tracks[1]"));
     EXPECT_EQ(gm->FmCount, 0);

@@ -2,16 +2,20 @@
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "core/game_manager.hpp"
 #include "economy/datasaver.hpp"
+#include "economy/keys.hpp"
 #include "economy/player_manager.hpp"
 #include "game_fixture.hpp"
 #include "platform/kit/character/item_manager.hpp"
 #include "platform/kit/online/ad_simulation.hpp"
 #include "platform/kit/online/analytics.hpp"
 #include "platform/log.hpp"
+#include "platform/store/prefs_store.hpp"
 #include "platform/ui.hpp"
 #include "services/ads_timer_manger.hpp"
 
@@ -142,6 +146,19 @@ TEST_F(Revive, TheBalanceIsTestedAgainWhenTheCoinsAreTakenAndNeverGoesBelowZero)
     EXPECT_EQ(Coins(), 0);
     EXPECT_TRUE(Gm().Character->activeSelf()) << "the revive under way is not taken back";
     EXPECT_EQ(log.ErrorCount(), 1);
+}
+
+TEST_F(Revive, ABalanceDamagedToTheLowestIntDuringTheFadeEndsAtZeroInsteadOfWrapping) {
+    LoadScene("GangsterGamePlay");
+    SetCoins(1200);
+    DieAndWaitForRevivePanel();
+    Tap("RevivePanel/ReviveForCash");
+    engine->store().SetInt(game::keys::kCoins, std::numeric_limits<std::int32_t>::min());
+    engine::LogCapture log;
+    Advance(2.5);
+    EXPECT_EQ(Coins(), 0);
+    EXPECT_EQ(engine->store().GetInt(game::keys::kCoins), 0);
+    EXPECT_TRUE(log.Contains("coins")) << log.Text();
 }
 
 TEST_F(Revive, ARevivePressedOrGrantedWhileAliveChangesNothing) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/audio.hpp"
 #include "platform/clock.hpp"
 #include "platform/render.hpp"
@@ -68,6 +70,21 @@ TEST_F(Models, SliderClampsAndNotifiesOnlyOnChange) {
     slider.SetValueWithoutNotify(0.25f);
     EXPECT_EQ(seen, std::vector<float>({1.f}));
     EXPECT_FLOAT_EQ(slider.value, 0.25f);
+}
+
+TEST_F(Models, ANaNNeverReachesASliderOrTheVolume) {
+    auto& slider = Make("s").AddComponent<Slider>();
+    slider.minValue = 0.2f;
+    slider.value = 0.5f;
+    std::vector<float> seen;
+    slider.onValueChanged.AddListener([&](float v) { seen.push_back(v); });
+    slider.SetValue(std::nanf(""));
+    EXPECT_EQ(seen, std::vector<float>({0.2f})) << "the control holds its lowest value, never NaN";
+    slider.SetValueWithoutNotify(0.9f);
+    slider.SetValueWithoutNotify(-std::nanf(""));
+    EXPECT_FLOAT_EQ(slider.value, 0.2f);
+    engine.SetMasterVolume(std::nanf(""));
+    EXPECT_FLOAT_EQ(engine.masterVolume(), 0.f);
 }
 
 TEST_F(Models, AudioFollowsTheMasterVolume) {

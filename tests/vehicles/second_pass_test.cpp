@@ -7,6 +7,7 @@
 #include "platform/kit/character/ai_character.hpp"
 #include "platform/kit/touch_control.hpp"
 #include "platform/kit/vehicles/boat_controller.hpp"
+#include "platform/kit/vehicles/touch_inputs.hpp"
 #include "platform/physics/rigidbody.hpp"
 #include "traffic/traffic_manager.hpp"
 #include "vehicle_test_support.hpp"
@@ -54,6 +55,17 @@ TEST_F(SecondPass, OnlyTheBoatBeingSteeredAnswersTheBoatControls) {
     EXPECT_GT(glm::distance(At("Boat2"), two), 3.f);
     EXPECT_LT(glm::distance(At("Boat1"), left), 0.5f);
     EXPECT_FALSE(On<engine::BoatController>("Boat1").canControl);
+}
+
+TEST_F(SecondPass, TheTankDrivesOffWithItsStick) {
+    auto& tank = On<game::TankManager>("Tank");
+    tank.Entertank();
+    Advance(2.0);
+    ASSERT_TRUE(gm->InTank);
+    const glm::vec3 start = tank.transform().position();
+    On<engine::TouchJoystick>("ZYTCanvas/TankJoystick").Move(0.f, 1.f);
+    Advance(4.0);
+    EXPECT_GT(glm::distance(tank.transform().position(), start), 5.f) << "the hull does not drag on the ground";
 }
 
 TEST_F(SecondPass, AnOfficerHasTheCharactersBodySoCarsHitItAndTanksCrushIt) {

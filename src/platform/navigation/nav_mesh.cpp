@@ -11,6 +11,9 @@
 #include <limits>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "platform/cache_folder.hpp"
 #include "platform/log.hpp"
 #include "platform/navigation/nav_mesh_builder.hpp"
 #include "platform/navigation/nav_mesh_data.hpp"
@@ -42,6 +45,43 @@ bool Finite(glm::vec3 v) {
 
 glm::vec3 ToVec(const float* p) {
     return {p[0], p[1], p[2]};
+}
+
+// A cache whose content hash matches the input must also describe that input: a damaged or planted
+// file with the right hash but no tiles, bounds of other geometry or tiles beyond the input's grid
+// would leave the scene without navigation. Empty when it fits.
+std::string CheckCacheAgainstInput(const nav_internal::NavMeshData& data, const NavBuildInput& input) {
+    if (input.vertices.empty())
+        return {};
+    glm::vec3 lo = input.vertices.front(), hi = input.vertices.front();
+    for (const glm::vec3& v : input.vertices) {
+        lo = glm::min(lo, v);
+        hi = glm::max(hi, v);
+    }
+    const nav_internal::NavMeshInfo& info = data.info;
+    if (info.boundsMin != lo || info.boundsMax != hi || info.origin != lo)
+        return "its bounds are not those of the geometry";
+    const NavBuildSettings& s = input.settings;
+    const int tileCells = static_cast<int>(std::lround(s.tileSize / s.cellSize));
+    if (info.tileWorldSize != static_cast<float>(tileCells) * s.cellSize)
+        return "its tile size is not that of the settings";
+    const int cellsX = static_cast<int>((hi.x - lo.x) / s.cellSize + 0.5f);
+    const int cellsZ = static_cast<int>((hi.z - lo.z) / s.cellSize + 0.5f);
+    const long long tilesX = std::max(1, (cellsX + tileCells - 1) / tileCells);
+    const long long tilesZ = std::max(1, (cellsZ + tileCells - 1) / tileCells);
+    const bool walkable = std::any_of(input.areas.begin(), input.areas.end(),
+                                      [](int area) { return area != NavBuildInput::kNotWalkable; });
+    if (data.tiles.empty() && walkable)
+        return "it holds no tiles for walkable geometry";
+    if (static_cast<long long>(data.tiles.size()) > tilesX * tilesZ)
+        return fmt::format("it holds {} tiles, more than the {} of the geometry's grid", data.tiles.size(),
+                           tilesX * tilesZ);
+    for (std::size_t i = 0; i < data.tiles.size(); ++i) {
+        const auto* header = reinterpret_cast<const dtMeshHeader*>(data.tiles[i].data());
+        if (header->x < 0 || header->x >= tilesX || header->y < 0 || header->y >= tilesZ || header->layer != 0)
+            return fmt::format("tile {} lies outside the geometry's grid", i);
+    }
+    return {};
 }
 
 float Random01(const std::function<float()>& random) {
@@ -347,10 +387,25 @@ bool NavMesh::Load(const std::filesystem::path& path) {
 }
 
 NavLoadResult NavMesh::LoadOrBuild(const NavBuildInput& input, const std::filesystem::path& cachePath) {
+    // A folder someone else can write to may hold a planted file: neither read nor written.
+    std::string folderError;
+    if (!PrepareCacheFolder(cachePath.has_parent_path() ? cachePath.parent_path() : std::filesystem::path("."),
+                            folderError)) {
+        Log::Error("navigation mesh: cannot save the cache: {}; building without it", folderError);
+        if (!Build(input)) {
+            Clear();
+            return NavLoadResult::Failed;
+        }
+        return NavLoadResult::Built;
+    }
     nav_internal::NavMeshData data;
     std::string reason;
     switch (nav_internal::ReadNavMeshFile(cachePath, ContentHash(input), data, reason)) {
         case NavFileStatus::Loaded:
+            if (reason = CheckCacheAgainstInput(data, input); !reason.empty()) {
+                Log::Error("navigation cache {} is inconsistent ({}); rebuilding", cachePath.string(), reason);
+                break;
+            }
             if (Adopt(std::move(data), reason)) {
                 Log::Info("navigation mesh: loaded {} tiles from {}", tileCount_, cachePath.string());
                 return NavLoadResult::LoadedFromCache;

@@ -3,6 +3,7 @@
 #include <DetourAlloc.h>
 #include <DetourNavMesh.h>
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -70,6 +71,26 @@ bool ValidateTile(const unsigned char* data, std::size_t size, const char*& reas
         return false;
     }
 
+    // Detour's queries square distances to the tile's vertices; one far outside the tile (or not a
+    // number) makes them infinite, and a query then reads through a null pointer. Every vertex lies in
+    // the tile's box, widened by a margin, and the box itself is finite and of a world's size.
+    constexpr float kMaxCoordinate = 1e7f;
+    for (int k = 0; k < 3; ++k) {
+        if (!(std::fabs(header.bmin[k]) <= kMaxCoordinate && std::fabs(header.bmax[k]) <= kMaxCoordinate &&
+              header.bmin[k] <= header.bmax[k])) {
+            reason = "tile has impossible bounds";
+            return false;
+        }
+    }
+    const auto inBox = [&](const float* v) {
+        for (int k = 0; k < 3; ++k) {
+            const float margin = header.bmax[k] - header.bmin[k] + 1.0f;
+            if (!(v[k] >= header.bmin[k] - margin && v[k] <= header.bmax[k] + margin))
+                return false;
+        }
+        return true;
+    };
+
     const std::size_t vertsAt = Align4(sizeof(dtMeshHeader));
     const std::size_t polysAt = vertsAt + Align4(sizeof(float) * 3 * header.vertCount);
     const std::size_t linksAt = polysAt + Align4(sizeof(dtPoly) * header.polyCount);
@@ -81,6 +102,23 @@ bool ValidateTile(const unsigned char* data, std::size_t size, const char*& reas
     if (end > size) {
         reason = "tile shorter than its sections";
         return false;
+    }
+
+    for (int i = 0; i < header.vertCount; ++i) {
+        float v[3];
+        std::memcpy(v, data + vertsAt + sizeof v * i, sizeof v);
+        if (!inBox(v)) {
+            reason = "tile has a vertex outside its bounds";
+            return false;
+        }
+    }
+    for (int i = 0; i < header.detailVertCount; ++i) {
+        float v[3];
+        std::memcpy(v, data + detailVertsAt + sizeof v * i, sizeof v);
+        if (!inBox(v)) {
+            reason = "tile has a detail vertex outside its bounds";
+            return false;
+        }
     }
 
     for (int i = 0; i < header.polyCount; ++i) {
@@ -111,6 +149,13 @@ bool ValidateTile(const unsigned char* data, std::size_t size, const char*& reas
             reason = "tile detail mesh out of range";
             return false;
         }
+        // A polygon of n corners has at least n - 2 detail triangles; with none, Detour's nearest-point
+        // query finds no edge and reads through a null pointer.
+        if (detail.triCount < poly.vertCount - 2) {
+            reason = "tile polygon has too few detail triangles";
+            return false;
+        }
+        bool boundary = false;
         for (int t = 0; t < detail.triCount; ++t) {
             const unsigned char* tri = data + detailTrisAt + 4u * (detail.triBase + t);
             for (int k = 0; k < 3; ++k) {
@@ -118,7 +163,14 @@ bool ValidateTile(const unsigned char* data, std::size_t size, const char*& reas
                     reason = "tile detail triangle refers to a missing vertex";
                     return false;
                 }
+                if (((tri[3] >> (2 * k)) & 0x3) & DT_DETAIL_EDGE_BOUNDARY) boundary = true;
             }
+        }
+        // A point off the polygon is moved to the nearest of its outline's detail edges; with none marked,
+        // Detour reads through a null pointer.
+        if (!boundary) {
+            reason = "tile polygon has no outline edge in its detail mesh";
+            return false;
         }
     }
 

@@ -5,11 +5,17 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <system_error>
 #include <vector>
+
+#include "platform/cache_folder.hpp"
 
 #include "platform/navigation/nav_mesh_builder.hpp"
 
@@ -101,6 +107,34 @@ bool Finite(glm::vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+bool WriteAllBytes(int fd, const std::vector<unsigned char>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Exactly bytes.size() bytes, and then the end of the file.
+bool ReadAllBytes(int fd, std::vector<unsigned char>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    unsigned char extra = 0;
+    return ::read(fd, &extra, 1) == 0;
+}
+
 }  // namespace
 
 bool WriteNavMeshFile(const std::filesystem::path& path, const NavMeshInfo& info,
@@ -129,28 +163,28 @@ bool WriteNavMeshFile(const std::filesystem::path& path, const NavMeshInfo& info
     head.Value<std::uint32_t>(static_cast<std::uint32_t>(tiles.size()));
     head.Value<std::uint64_t>(checksum.value());
 
-    std::error_code ec;
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path(), ec);
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(head.bytes().data()),
-                  static_cast<std::streamsize>(head.bytes().size()));
-        out.write(reinterpret_cast<const char*>(body.bytes().data()),
-                  static_cast<std::streamsize>(body.bytes().size()));
-        out.close();
-        if (!out) {
-            error = fmt::format("cannot write {}", temporary.string());
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    if (!PrepareCacheFolder(folder, error))
+        return false;
+    // A fresh name that nobody can have prepared (mkstemp creates it, O_EXCL, mode 0600), renamed over the
+    // cache at the end: a link planted at either name is never written through, and two writers at once
+    // never mix their bytes.
+    std::string temporary = (folder / (path.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = fmt::format("cannot make a temporary file in {}: {}", folder.string(), std::strerror(errno));
+        return false;
     }
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        error = fmt::format("cannot replace {}: {}", path.string(), ec.message());
-        std::filesystem::remove(temporary, ec);
+    const bool written = WriteAllBytes(fd, head.bytes()) && WriteAllBytes(fd, body.bytes());
+    const int writeErrno = errno;
+    if (::close(fd) != 0 || !written) {
+        error = fmt::format("cannot write {}: {}", temporary, std::strerror(written ? errno : writeErrno));
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = fmt::format("cannot replace {}: {}", path.string(), std::strerror(errno));
+        ::unlink(temporary.c_str());
         return false;
     }
     return true;
@@ -158,30 +192,40 @@ bool WriteNavMeshFile(const std::filesystem::path& path, const NavMeshInfo& info
 
 NavFileStatus ReadNavMeshFile(const std::filesystem::path& path, std::optional<std::uint64_t> expectedHash,
                               NavMeshData& out, std::string& reason) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        reason = "no such file";
-        return NavFileStatus::Missing;
-    }
-    const std::uintmax_t fileSize = std::filesystem::file_size(path, ec);
-    if (ec) {
-        reason = fmt::format("cannot read it: {}", ec.message());
+    // O_NOFOLLOW: a symbolic link in the cache's place is refused, never read through.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            reason = "no such file";
+            return NavFileStatus::Missing;
+        }
+        reason = errno == ELOOP ? std::string("it is a symbolic link")
+                                : fmt::format("cannot read it: {}", std::strerror(errno));
         return NavFileStatus::Corrupt;
     }
-    if (fileSize > kMaxFileSize) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        reason = "it is not a regular file";
+        return NavFileStatus::Corrupt;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileSize) {
+        ::close(fd);
         reason = "it is far too large";
         return NavFileStatus::Corrupt;
     }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(fileSize));
-    {
-        std::ifstream in(path, std::ios::binary);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
-            reason = "cannot read it";
-            return NavFileStatus::Corrupt;
-        }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
+    const bool read = ReadAllBytes(fd, bytes);
+    ::close(fd);
+    if (!read) {
+        reason = "cannot read it";
+        return NavFileStatus::Corrupt;
     }
+    return ParseNavMeshBytes(bytes, expectedHash, out, reason);
+}
 
+NavFileStatus ParseNavMeshBytes(std::span<const unsigned char> bytes, std::optional<std::uint64_t> expectedHash,
+                                NavMeshData& out, std::string& reason) {
     Reader r(bytes.data(), bytes.size());
     const unsigned char* magic = r.Take(sizeof kMagic);
     if (!magic || std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
@@ -224,6 +268,15 @@ NavFileStatus ReadNavMeshFile(const std::filesystem::path& path, std::optional<s
         !Finite(info.boundsMax) || glm::any(glm::greaterThan(info.boundsMin, info.boundsMax)) ||
         !CheckBuildSettings(info.settings).empty()) {
         reason = "its header holds impossible values";
+        return NavFileStatus::Corrupt;
+    }
+    // The mesh's grid starts at its bounds and covers them with at most its tiles: a query walks every
+    // tile cell of the box it asks about, and bounds far beyond the grid would make it walk for ever.
+    const double spanX = (static_cast<double>(info.boundsMax.x) - info.boundsMin.x) / info.tileWorldSize;
+    const double spanZ = (static_cast<double>(info.boundsMax.z) - info.boundsMin.z) / info.tileWorldSize;
+    if (info.origin != info.boundsMin || !(spanX <= (1 << 14) && spanZ <= (1 << 14)) ||
+        (spanX + 1.0) * (spanZ + 1.0) > 4.0 * maxTiles) {
+        reason = "its bounds do not fit its tile grid";
         return NavFileStatus::Corrupt;
     }
 

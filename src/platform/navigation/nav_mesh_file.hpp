@@ -31,15 +31,21 @@ struct NavTileView {
     int size;
 };
 
-/// Writes `info` and `tiles` to `path` through a temporary file and a rename. On failure returns false
-/// with a one-line `error`.
+/// Writes `info` and `tiles` to `path` through a fresh temporary file (mkstemp) in the same folder and a
+/// rename; the folder is made (mode 0700) and checked first (see PrepareCacheFolder). On failure returns
+/// false with a one-line `error`.
 [[nodiscard]] bool WriteNavMeshFile(const std::filesystem::path& path, const NavMeshInfo& info,
                                     std::span<const NavTileView> tiles, std::string& error);
 
-/// Reads `path` into `out`. With `expectedHash`, a file for other content is Stale. `reason` says why a
-/// file is not Loaded.
+/// Reads `path` into `out` (a symbolic link is Corrupt, never followed). With `expectedHash`, a file for
+/// other content is Stale. `reason` says why a file is not Loaded.
 [[nodiscard]] NavFileStatus ReadNavMeshFile(const std::filesystem::path& path,
                                             std::optional<std::uint64_t> expectedHash, NavMeshData& out,
                                             std::string& reason);
+
+/// ReadNavMeshFile on the file's bytes (no Missing).
+[[nodiscard]] NavFileStatus ParseNavMeshBytes(std::span<const unsigned char> bytes,
+                                              std::optional<std::uint64_t> expectedHash, NavMeshData& out,
+                                              std::string& reason);
 
 }  // namespace engine::nav_internal

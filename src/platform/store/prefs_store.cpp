@@ -658,6 +658,17 @@ void PrefsStore::Impl::Open() {
         RunInMemory("is not a regular file");
         return;
     }
+    // No store this game wrote is empty: opening one sets its format before any value is written. A
+    // zero-byte file (a truncation, a failed copy) is set aside like any other damaged file, unless a
+    // write-ahead log beside it holds the content.
+    if (exists && fs::file_size(file, ec) == 0 && !ec) {
+        const fs::path wal = WithSuffix(file, "-wal");
+        std::error_code walError;
+        if (!fs::exists(wal, walError) || fs::file_size(wal, walError) == 0) {
+            StartFreshAfter("it is empty (0 bytes)");
+            return;
+        }
+    }
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     if (!exists) {
         fs::create_directories(folder, ec);

@@ -132,11 +132,11 @@ void ReadTraffic(Reader& in, const json& doc, CityData& city) {
             jn.slots.push_back(slot);
         });
         in.Each(j, "phases", at, false, [&](const json& m, const std::string& mat) {
-            if (!m.is_number_integer()) {
+            if (!m.is_number_integer() || !Reader::FitsInt(m)) {
                 in.Fail(mat, "expected a whole number (a bit mask of slots)");
                 return;
             }
-            jn.phases.push_back(m.get<int>());
+            jn.phases.push_back(static_cast<int>(m.get<std::int64_t>()));
         });
         if (in.failed()) {
             return;

@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -77,6 +80,10 @@ public:
             Fail(Join(where, key), "is not a finite number");
             return 0.f;
         }
+        if (!FitsFloat(d)) {
+            Fail(Join(where, key), "is out of the range of a float");
+            return 0.f;
+        }
         return static_cast<float>(d);
     }
 
@@ -89,7 +96,11 @@ public:
             Fail(Join(where, key), "expected a whole number");
             return 0;
         }
-        return v->get<int>();
+        if (!FitsInt(*v)) {
+            Fail(Join(where, key), "is out of the range of a whole number");
+            return 0;
+        }
+        return static_cast<int>(v->get<std::int64_t>());
     }
 
     bool Bool(const json& j, std::string_view key, const std::string& where, std::optional<bool> fallback = {}) {
@@ -137,6 +148,10 @@ public:
         for (size_t i = 0; i < n; ++i) {
             if (!v[i].is_number() || !std::isfinite(v[i].get<double>())) {
                 Fail(where, "expected an array of " + std::to_string(n) + " numbers");
+                return false;
+            }
+            if (!FitsFloat(v[i].get<double>())) {
+                Fail(where + "[" + std::to_string(i) + "]", "is out of the range of a float");
                 return false;
             }
             out[i] = static_cast<float>(v[i].get<double>());
@@ -229,6 +244,17 @@ public:
         }
         return a;
     }
+
+    // A JSON integer may hold 64 bits; one beyond an int is refused rather than cut down to 32.
+    static bool FitsInt(const json& v) {
+        if (v.is_number_unsigned())
+            return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+        const std::int64_t i = v.get<std::int64_t>();
+        return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
+    }
+
+    // Converting a double beyond the largest float to a float is undefined.
+    static bool FitsFloat(double d) { return std::fabs(d) <= std::numeric_limits<float>::max(); }
 
     static std::string Join(const std::string& where, std::string_view key) {
         return where.empty() ? std::string(key) : where + "." + std::string(key);

@@ -162,7 +162,9 @@ TEST_F(PrefsStoreFileTest, AsideFilesAreNeverOverwritten) {
     EXPECT_TRUE(ReadBytes(Aside(4)) == first);
 }
 
-TEST_F(PrefsStoreFileTest, AnEmptyFileIsANewStore) {
+// No store the game wrote is empty, so a zero-byte file is damage (a truncation, a failed copy): it is
+// reported and kept aside like any other damaged file, and a fresh store starts.
+TEST_F(PrefsStoreFileTest, AZeroByteFileIsSetAsideLikeAnyDamagedFile) {
     WriteBytes(file_, "");
     LogCapture log;
     {
@@ -170,8 +172,10 @@ TEST_F(PrefsStoreFileTest, AnEmptyFileIsANewStore) {
         EXPECT_TRUE(store.IsPersistent());
         store.SetInt("coins", 3);
     }
-    EXPECT_EQ(log.ErrorCount(), 0) << log.Text();
-    EXPECT_FALSE(fs::exists(Aside(1)));
+    EXPECT_EQ(log.ErrorCount(), 1) << log.Text();
+    EXPECT_TRUE(log.Contains("empty (0 bytes)")) << log.Text();
+    ASSERT_TRUE(fs::exists(Aside(1)));
+    EXPECT_EQ(fs::file_size(Aside(1)), 0u);
     EXPECT_EQ(PrefsStore(file_).GetInt("coins"), 3);
 }
 

@@ -273,72 +273,108 @@ TEST_F(PrefsStoreTest, AKilledProcessKeepsEveryFlushedValue) {
     EXPECT_FALSE(store.HasKey("NotFlushed"));
 }
 
-// Killed at varying moments during a flush, the file holds either the whole flush or none of it,
-// and always opens cleanly.
-TEST_F(PrefsStoreTest, AKillDuringAFlushKeepsTheFlushWholeOrAbsent) {
-    constexpr int kKeys = 400;
-    const auto payload = [](int round) { return std::string(200, static_cast<char>('a' + round)); };
-    const auto writeBatch = [&](PrefsStore& store, int round) {
-        for (int i = 0; i < kKeys; ++i) {
-            store.SetInt("k" + std::to_string(i), round);
-            store.SetString("s" + std::to_string(i), payload(round));
-        }
-    };
-    // How long such a flush takes here, so the kills spread over it and a little past it.
-    std::chrono::steady_clock::duration flushTime{};
-    {
-        PrefsStore scratch(folder_ / "scratch.db");
-        writeBatch(scratch, 0);
-        const auto start = std::chrono::steady_clock::now();
-        ASSERT_TRUE(scratch.Flush());
-        flushTime = std::chrono::steady_clock::now() - start;
-    }
-    constexpr int kRounds = 16;
-    int committed = -1;
+// Kills a writer `rounds` times at moments spread over its flush and a little past it, reopening the
+// file after each: it must hold either the whole flush or none of it, the whole flush once the flush had
+// returned, and always open cleanly. Prints the figures.
+struct KillFigures {
     int partialKills = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(ready[0]);
-            auto* store = new PrefsStore(file_);
-            writeBatch(*store, round);
-            const char go = 'g';
-            [[maybe_unused]] auto written = ::write(ready[1], &go, 1);
-            store->Flush();
-            written = ::write(ready[1], &go, 1);
-            ::pause();
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        std::this_thread::sleep_for(flushTime * 3 * round / (2 * (kRounds - 1)));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        if (::read(ready[0], &byte, 1) != 1)
-            ++partialKills;
-        ::close(ready[0]);
+    int lostFlushes = 0;
+    int corruptStores = 0;
+};
 
-        LogCapture log;
-        const PrefsStore store = Open();
-        ASSERT_EQ(log.ErrorCount(), 0) << "round " << round << ": " << log.Text();
-        const int value = store.GetInt("k0", -1);
-        ASSERT_TRUE(value == round || value == committed) << "round " << round << " read " << value;
-        for (int i = 0; i < kKeys; ++i) {
-            ASSERT_EQ(store.GetInt("k" + std::to_string(i), -1), value) << "round " << round << " key " << i;
-            ASSERT_EQ(store.GetString("s" + std::to_string(i)), value < 0 ? "" : payload(value));
+class KillDuringFlush : public PrefsStoreTest {
+protected:
+    KillFigures Run(int rounds) {
+        constexpr int kKeys = 400;
+        const auto payload = [](int round) { return std::string(200, static_cast<char>('a' + round % 26)); };
+        const auto writeBatch = [&](PrefsStore& store, int round) {
+            for (int i = 0; i < kKeys; ++i) {
+                store.SetInt("k" + std::to_string(i), round);
+                store.SetString("s" + std::to_string(i), payload(round));
+            }
+        };
+        // How long such a flush takes here, so the kills spread over it and a little past it.
+        std::chrono::steady_clock::duration flushTime{};
+        {
+            PrefsStore scratch(folder_ / "scratch.db");
+            writeBatch(scratch, 0);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(scratch.Flush());
+            flushTime = std::chrono::steady_clock::now() - start;
         }
-        committed = value;
+        KillFigures figures;
+        int committed = -1;
+        for (int round = 0; round < rounds; ++round) {
+            int ready[2];
+            EXPECT_EQ(::pipe(ready), 0);
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            EXPECT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(ready[0]);
+                auto* store = new PrefsStore(file_);
+                writeBatch(*store, round);
+                const char go = 'g';
+                [[maybe_unused]] auto written = ::write(ready[1], &go, 1);
+                store->Flush();
+                written = ::write(ready[1], &go, 1);
+                ::pause();
+                ::_exit(0);
+            }
+            ::close(ready[1]);
+            char byte = 0;
+            EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+            const int step = round % 16;
+            std::this_thread::sleep_for(flushTime * 3 * step / (2 * 15));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            const bool flushReturned = ::read(ready[0], &byte, 1) == 1;
+            if (!flushReturned) ++figures.partialKills;
+            ::close(ready[0]);
+
+            LogCapture log;
+            const PrefsStore store = Open();
+            if (log.ErrorCount() != 0) {
+                ++figures.corruptStores;
+                ADD_FAILURE() << "round " << round << ": " << log.Text();
+            }
+            const int value = store.GetInt("k0", -1);
+            if (flushReturned && value != round) {
+                ++figures.lostFlushes;
+                ADD_FAILURE() << "round " << round << ": the flush had returned, yet the file holds round " << value;
+            }
+            EXPECT_TRUE(value == round || value == committed) << "round " << round << " read " << value;
+            for (int i = 0; i < kKeys; ++i) {
+                if (store.GetInt("k" + std::to_string(i), -1) != value ||
+                    store.GetString("s" + std::to_string(i)) != (value < 0 ? "" : payload(value))) {
+                    ADD_FAILURE() << "round " << round << " key " << i << ": a flush kept in part";
+                    break;
+                }
+            }
+            if (::testing::Test::HasFailure()) break;
+            committed = value;
+        }
+        // The kills before the flush returned depend on timing: shown, not asserted.
+        std::printf("flush of %d values: %lld us; %d kills, %d before the flush returned; %d flushed values lost, "
+                    "%d corrupt stores\n",
+                    2 * kKeys,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(flushTime).count()),
+                    rounds, figures.partialKills, figures.lostFlushes, figures.corruptStores);
+        return figures;
     }
-    // Not asserted (it depends on timing), but shown: how many kills landed before the flush ended.
-    std::printf(
-        "flush of %d values: %lld us; kills before it returned: %d of %d\n", 2 * kKeys,
-        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(flushTime).count()),
-        partialKills, kRounds);
+};
+
+TEST_F(KillDuringFlush, AKillDuringAFlushKeepsTheFlushWholeOrAbsent) {
+    const KillFigures figures = Run(16);
+    EXPECT_EQ(figures.lostFlushes, 0);
+    EXPECT_EQ(figures.corruptStores, 0);
+}
+
+// A thousand kills: in the long suite only (ctest -L long), not the default one.
+TEST_F(KillDuringFlush, LONG_AThousandKillsLoseNoFlushedValueAndCorruptNoStore) {
+    const KillFigures figures = Run(1000);
+    EXPECT_EQ(figures.lostFlushes, 0);
+    EXPECT_EQ(figures.corruptStores, 0);
 }
 
 // A flush writes the log without waiting on the disk; the background step then syncs the log (the

@@ -540,6 +540,18 @@ TEST(CityFile, BadFilesGiveReadableErrors) {
         {"unknown vehicle kind", [](json& j) { j["vehicles"][0]["kind"] = "hovercraft"; }, "hovercraft"},
         {"bad frame", [](json& j) { j["points"][0]["frame"] = "camera"; }, "frame"},
         {"no landing", [](json& j) { j["island"]["landing"] = "Nowhere/Landing"; }, "island.landing"},
+        // Numbers that fit a JSON document but not the field they are read into.
+        {"version beyond an int", [](json& j) { j["version"] = 4294967297ll; }, "version: is out of the range"},
+        {"ways beyond an int", [](json& j) { j["traffic"]["junctions"][0]["ways"] = 4294967298ll; },
+         "ways: is out of the range"},
+        {"negative ways beyond an int", [](json& j) { j["traffic"]["junctions"][0]["ways"] = -4294967294ll; },
+         "ways: is out of the range"},
+        {"phase beyond an int", [](json& j) { j["traffic"]["junctions"][0]["phases"] = {8589934593ll}; },
+         "phases[0]: expected a whole number"},
+        {"height beyond a float", [](json& j) { j["buildings"][0]["height"] = 1e300; },
+         "buildings[0].height: is out of the range of a float"},
+        {"position beyond a float", [](json& j) { j["points"][0]["pos"] = {1.0, -1e39, 0.0}; },
+         "points[0].pos[1]: is out of the range of a float"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,6 +13,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
+#include "platform/web.hpp"
 
 namespace engine {
 namespace {
@@ -160,6 +161,8 @@ RemoteConfig::RemoteConfig() : engine_(Engine::Current()) {}
 
 RemoteConfig::~RemoteConfig() {
     *alive_ = false;
+    if (cancel_)
+        cancel_->Cancel();
     if (worker_.valid())
         worker_.wait();
     for (auto& request : abandoned_)
@@ -250,9 +253,12 @@ void RemoteConfig::FetchAsync(double cacheExpirySeconds, std::function<void(bool
     const auto timeout = std::chrono::duration<double>(timeout_ + kSocketGrace);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout - seconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
+    cancel_ = std::make_shared<WebCancel>();
     auto request = [schemeHost = src.schemeHost, target = src.target,
                     sec = static_cast<time_t>(seconds.count()),
-                    usec = static_cast<time_t>(micros.count())]() -> FetchResult {
+                    usec = static_cast<time_t>(micros.count()), deadline, cancel = cancel_]() -> FetchResult {
         FetchResult result;
         try {
             httplib::Client client(schemeHost);
@@ -260,9 +266,20 @@ void RemoteConfig::FetchAsync(double cacheExpirySeconds, std::function<void(bool
             client.set_read_timeout(sec, usec);
             client.set_write_timeout(sec, usec);
             client.set_follow_location(false);
+            if (!cancel->Attach([&client] { client.stop(); })) {
+                result.error = "cancelled";
+                return result;
+            }
             std::string body;
             bool tooLarge = false;
+            bool overdue = false;
             auto response = client.Get(target, [&](const char* data, std::size_t length) {
+                // Every read within its timeout does not make the whole answer timely: a server sending a
+                // byte now and then is cut off at the deadline.
+                if (cancel->cancelled() || std::chrono::steady_clock::now() > deadline) {
+                    overdue = true;
+                    return false;
+                }
                 if (body.size() + length > kMaxDocumentBytes) {
                     tooLarge = true;
                     return false;
@@ -270,7 +287,10 @@ void RemoteConfig::FetchAsync(double cacheExpirySeconds, std::function<void(bool
                 body.append(data, length);
                 return true;
             });
-            if (tooLarge) {
+            cancel->Detach();
+            if (overdue || cancel->cancelled()) {
+                result.error = cancel->cancelled() ? "cancelled" : "no whole answer before the deadline";
+            } else if (tooLarge) {
                 result.error = "the document is larger than 1 MiB";
             } else if (!response) {
                 result.error = httplib::to_string(response.error());
@@ -310,6 +330,9 @@ void RemoteConfig::FetchAsync(double cacheExpirySeconds, std::function<void(bool
 void RemoteConfig::PollWorker() {
     if (worker_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         if (engine_.realtimeSinceStartup() - requestStarted_ + kTimeEpsilon >= timeout_) {
+            // Cancelled at once, so the worker does not stay with a server that answers a byte at a time.
+            if (cancel_)
+                cancel_->Cancel();
             abandoned_.push_back(std::move(worker_));
             Complete({false, {}, fmt::format("no answer within {} s", timeout_)});
             return;

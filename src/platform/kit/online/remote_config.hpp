@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/web.hpp"
+
 namespace engine {
 
 class Engine;
@@ -33,8 +35,8 @@ public:
 
     /// Binds to the current engine, whose frames deliver the completions.
     RemoteConfig();
-    /// Waits for the requests still in flight (each ends within its timeout and kSocketGrace seconds of
-    /// wall time); their completions are dropped.
+    /// Cancels the requests still in flight and waits for them (they end at once); their completions are
+    /// dropped.
     ~RemoteConfig();
     RemoteConfig(const RemoteConfig&) = delete;
     RemoteConfig& operator=(const RemoteConfig&) = delete;
@@ -43,8 +45,9 @@ public:
     void SetSource(std::string source);
     [[nodiscard]] const std::string& Source() const { return source_; }
     /// How long an http fetch waits for its answer, in seconds of the engine's real time (default 10).
-    /// The request's sockets give up kSocketGrace seconds of wall time after that, so a request whose
-    /// fetch has failed does not linger.
+    /// The request is cancelled when that time has passed, and has an overall deadline of the same length
+    /// and kSocketGrace seconds of wall time for connecting and the whole answer (besides the timeout of
+    /// each read), so a server that sends a byte now and then cannot hold it.
     void SetTimeout(double seconds);
 
     /// Replaces the defaults (text values in invariant form); `done` runs on a later frame.
@@ -102,8 +105,10 @@ private:
     std::string describedSource_;
     std::vector<std::function<void(bool)>> waiting_;
     std::future<FetchResult> worker_;
+    std::shared_ptr<WebCancel> cancel_;
     double requestStarted_ = 0;  // engine real time
     // Requests whose fetch timed out; kept until they end, since a future of std::async waits for its thread.
+    // They are cancelled when abandoned, so they end at once.
     std::vector<std::future<FetchResult>> abandoned_;
 };
 

@@ -196,12 +196,18 @@ TEST_F(CityTraffic, APedestrianWandersToANewPointOnlyAtTheThirtySecondCallOnceIt
     EXPECT_TRUE(moved) << "a new point at a call after it arrived";
 }
 
-/// A ten-minute drive around the city at each memory tier: the counts always equal the live objects
-/// they count, within the limits.
-class TrafficDrive : public CityTraffic, public ::testing::WithParamInterface<int> {};
+/// A drive around the city at a memory tier, for some seconds of game time.
+struct Drive {
+    int megabytes;
+    int seconds;
+};
 
-TEST_P(TrafficDrive, TheCountsMatchTheLiveObjectsWithinTheLimitsForTenMinutes) {
-    Load(GetParam());
+/// A drive around the city at each memory tier: the counts always equal the live objects they count,
+/// within the limits. Two minutes at each tier in the default run, ten minutes in the long one.
+class TrafficDrive : public CityTraffic, public ::testing::WithParamInterface<Drive> {};
+
+TEST_P(TrafficDrive, TheCountsMatchTheLiveObjectsWithinTheLimitsForTheWholeDrive) {
+    Load(GetParam().megabytes);
     const game::CityData* city = nullptr;
     const game::CityLoadResult loaded = game::LoadCity(game::DefaultCityPath());
     ASSERT_TRUE(loaded.ok);
@@ -217,7 +223,7 @@ TEST_P(TrafficDrive, TheCountsMatchTheLiveObjectsWithinTheLimitsForTenMinutes) {
     std::size_t leg = 0;
     glm::vec3 at = route.front();
     int most = 0;
-    for (int step = 0; step < static_cast<int>(600.0 / frame); ++step) {
+    for (int step = 0; step < static_cast<int>(GetParam().seconds / frame); ++step) {
         const glm::vec3 target = route[leg % route.size()];
         const glm::vec3 d = target - at;
         const float move = 12.f * static_cast<float>(frame);
@@ -241,7 +247,16 @@ TEST_P(TrafficDrive, TheCountsMatchTheLiveObjectsWithinTheLimitsForTenMinutes) {
     EXPECT_EQ(most, manager->AmountOFVehicles + manager->AmountOfNPC) << "the limits were reached";
 }
 
-INSTANTIATE_TEST_SUITE_P(MemoryTiers, TrafficDrive, ::testing::Values(2000, 3000, 4096, 10240));
+std::string DriveName(const ::testing::TestParamInfo<Drive>& info) {
+    return std::to_string(info.param.megabytes) + "MB" + std::to_string(info.param.seconds) + "s";
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryTiers, TrafficDrive,
+                         ::testing::Values(Drive{2000, 120}, Drive{3000, 120}, Drive{4096, 120}, Drive{10240, 120}),
+                         DriveName);
+INSTANTIATE_TEST_SUITE_P(LongMemoryTiers, TrafficDrive,
+                         ::testing::Values(Drive{2000, 600}, Drive{3000, 600}, Drive{4096, 600}, Drive{10240, 600}),
+                         DriveName);
 
 /// Two runs from the same seed.
 class SameSeed : public ::testing::Test {};

@@ -227,6 +227,7 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildGameplayRevive(ctx);
     BuildGameplayPickups(ctx);
     BuildGameplayMissions(ctx);
+    BuildGameplayTraffic(ctx);
     BuildGameplayShop(ctx);
     BuildGameplayPhone(ctx);
 }

@@ -590,12 +590,27 @@ SDL_Color OverlayColor(MapOverlay::Kind k) {
         case MapOverlay::Kind::Pedestrian: return Rgb(255, 240, 80);
         case MapOverlay::Kind::Police: return Rgb(60, 90, 255);
         case MapOverlay::Kind::Gangster: return Rgb(220, 20, 20);
+        case MapOverlay::Kind::TrafficCar: return Rgb(40, 200, 90);
+    }
+    return Rgb(255, 255, 255);
+}
+
+SDL_Color LampColor(MapOverlay::Lamp::Colour c) {
+    switch (c) {
+        case MapOverlay::Lamp::Colour::Red: return Rgb(255, 30, 30);
+        case MapOverlay::Lamp::Colour::Amber: return Rgb(255, 190, 0);
+        case MapOverlay::Lamp::Colour::Green: return Rgb(40, 255, 60);
     }
     return Rgb(255, 255, 255);
 }
 
 void DrawOverlay(Canvas& cv, const MapOverlay& overlay) {
     const float u = cv.unit();
+    for (const MapOverlay::Lamp& lamp : overlay.lamps) {
+        const SDL_FPoint at = cv.Px(Ground(lamp.position));
+        cv.DiscPx(at, std::max(1.5f, 1.8f * u) + 1.f, Rgb(10, 10, 10));
+        cv.DiscPx(at, std::max(1.5f, 1.8f * u), LampColor(lamp.colour));
+    }
     for (const MapOverlay::Item& v : overlay.vehicles) {
         glm::vec2 size{2.2f, 4.6f};
         if (v.kind == MapOverlay::Kind::Bike) size = {1.2f, 2.4f};
@@ -635,7 +650,7 @@ void DrawLegend(Canvas& cv, const CityData& city, bool withOverlay) {
     const float line = 11.f * s;
     const int marks = static_cast<int>(Mark::Count);
     // Title, the markers, road and park, the overlay's three kinds, the scale bar.
-    const float rows = 1.5f + marks + 2.f + (withOverlay ? 3.f : 0.f) + 1.5f;
+    const float rows = 1.5f + marks + 2.f + (withOverlay ? 4.f : 0.f) + 1.5f;
     const float w = 112.f * s;
     const float h = rows * line + 10.f * s;
     const float x = cv.pixels() - w - 8.f * s;
@@ -666,8 +681,11 @@ void DrawLegend(Canvas& cv, const CityData& city, bool withOverlay) {
     cv.TextPx(x + 20.f * s, row, "PARK", s, palette::kText);
     row += line;
     if (withOverlay) {
-        cv.RectPx(x + 6.f * s, row + 1.f * s, 8.f * s, 5.f * s, OverlayColor(MapOverlay::Kind::Car));
+        cv.RectPx(x + 6.f * s, row + 1.f * s, 8.f * s, 5.f * s, OverlayColor(MapOverlay::Kind::TrafficCar));
         cv.TextPx(x + 20.f * s, row, "TRAFFIC", s, palette::kText);
+        row += line;
+        cv.RectPx(x + 6.f * s, row + 1.f * s, 8.f * s, 5.f * s, OverlayColor(MapOverlay::Kind::Car));
+        cv.TextPx(x + 20.f * s, row, "VEHICLE", s, palette::kText);
         row += line;
         cv.DiscPx({x + 10.f * s, row + 3.5f * s}, 2.5f * s, OverlayColor(MapOverlay::Kind::Pedestrian));
         cv.TextPx(x + 20.f * s, row, "PEDESTRIAN", s, palette::kText);

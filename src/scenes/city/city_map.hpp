@@ -13,7 +13,7 @@ namespace game {
 
 /// The moving things drawn over the city map, all in world coordinates.
 struct MapOverlay {
-    enum class Kind { Car, PoliceCar, Bike, Heli, Tank, Boat, Pedestrian, Police, Gangster };
+    enum class Kind { Car, PoliceCar, Bike, Heli, Tank, Boat, Pedestrian, Police, Gangster, TrafficCar };
 
     struct Item {
         Kind kind = Kind::Car;
@@ -21,8 +21,16 @@ struct MapOverlay {
         float yaw = 0.f;
     };
 
+    /// A lit lamp of a traffic light post.
+    struct Lamp {
+        enum class Colour { Red, Amber, Green };
+        Colour colour = Colour::Red;
+        glm::vec3 position{0.f};
+    };
+
     std::vector<Item> vehicles;
     std::vector<Item> pedestrians;
+    std::vector<Lamp> lamps;
     /// The player; drawn as an arrow along its yaw.
     std::optional<Item> player;
 };

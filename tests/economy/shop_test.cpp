@@ -172,7 +172,9 @@ TEST_P(ShopUnlock, OnlyAnEarnedViewCountsTowardsTheUnlock) {
     EXPECT_EQ(StoredInt("RewardCar1"), c.counted);
     EXPECT_EQ(On<engine::Text>("WatchToUnlockCount").text, std::to_string(c.counted) + "/3");
     EXPECT_EQ(StoredInt("Vehicle1"), 0);
-    if (!c.fill) EXPECT_TRUE(Shown("AdsManager/NoAd"));
+    if (!c.fill) {
+        EXPECT_TRUE(Shown("AdsManager/NoAd"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, ShopUnlock,
@@ -210,6 +212,26 @@ TEST_F(Shop, ACountAlreadyPastTheNeedUnlocksOnTheNextViewAndAnOwnedCarCountsNoth
     Garage().WatchAdToUnlockCar();
     Advance(1);
     EXPECT_EQ(StoredInt("RewardCar0"), 0);
+}
+
+TEST_F(Shop, AViewCountsForTheCarItWasAskedForAndItemsNotOwnedAreNotHandedOut) {
+    RewardsReady();
+    Ads().SetWatchDuration(1.0);
+    ShowCar(1);
+    Tap("WatchToUnlockBtn");
+    Garage().NextVehicle();
+    Advance(2);
+    EXPECT_EQ(StoredInt("RewardCar1"), 1);
+    EXPECT_EQ(StoredInt("RewardCar2"), 0);
+    // Car 2 and gun 3 are not owned: their deliver and equip buttons are hidden, and nothing comes.
+    Garage().SpwanCar();
+    EXPECT_EQ(Clone("SpawnableCars[2]"), nullptr);
+    GunTabKnown();
+    Tap("GunClickBtn");
+    for (int i = 0; i < 3; ++i) Tap("nextGunButton");
+    Garage().EquipGun();
+    EXPECT_NE(StoredInt("SelectedWeapon"), 4);
+    EXPECT_TRUE(gm->ShopOpened);
 }
 
 TEST_F(Shop, TheFirstGunTabVisitWaitsForAGunToBeEquipped) {
@@ -329,7 +351,7 @@ TEST_F(Shop, ABlockedPointShowsTheNoticeClosesTheShopAndChargesNothing) {
 
 class ShopWithoutAds : public Shop {
 protected:
-    ShopWithoutAds() : Shop(1, game::scenes::SceneOptions{false}) {}
+    ShopWithoutAds() : Shop(1, WithoutAds()) {}
 };
 
 TEST_F(ShopWithoutAds, WithoutAFacadeAnOwnedCarComesAtOnce) {

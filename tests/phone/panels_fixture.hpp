@@ -18,6 +18,13 @@
 
 namespace gangcity::testing {
 
+/// Scene options of a game without any ad façade.
+inline game::scenes::SceneOptions WithoutAds() {
+    game::scenes::SceneOptions options;
+    options.withAds = false;
+    return options;
+}
+
 /// The gameplay scene with the helpers the shop, building, phone and panel tests share.
 class PanelsScene : public CityFixture {
 protected:

@@ -207,7 +207,7 @@ TEST_F(Phone, TheRandomCarButtonGivesOneOfTheFirstTwentyCarsForAnAdvertisement) 
 
 class PhoneWithoutAds : public Phone {
 protected:
-    PhoneWithoutAds() : Phone(1, game::scenes::SceneOptions{false}) {}
+    PhoneWithoutAds() : Phone(1, WithoutAds()) {}
 };
 
 TEST_F(PhoneWithoutAds, WithoutAFacadeNothingIsSummonedAndThePointsStayWithThePlayer) {

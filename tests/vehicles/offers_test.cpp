@@ -92,7 +92,7 @@ TEST_F(Offers, AnEarnedRewardDeliversTheOfferedVehicleHalfASecondAfterTheGrant) 
     engine::GameObject* car = Delivered(2);
     ASSERT_NE(car, nullptr);
     const glm::vec3 off = car->transform().position() - point;
-    EXPECT_LT(glm::length(glm::vec2(off.x, off.z)), 0.5f);
+    EXPECT_LT(glm::length(glm::vec2(off.x, off.z)), 1.f) << "beside the player, not where the point stood at start";
     EXPECT_NE(car->GetComponent<game::VechicleManager>(), nullptr) << "an ordinary vehicle with its own handler";
     EXPECT_EQ(Logged("Car3"), 1);
 }

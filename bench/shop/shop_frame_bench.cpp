@@ -36,21 +36,28 @@ void BM_PlainGameplayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainGameplayFrame)->Unit(benchmark::kMicrosecond);
 
-/// The same frame with the five buildings owned and counting down (each writing "PassedTime" every
-/// physics tick) and the phone open on its home screen with time running, as after a picker's tap.
-void BM_BuildingsCountingPhoneOpenFrame(benchmark::State& state) {
+/// The gameplay frame with the five buildings owned and counting down (each writing "PassedTime" every
+/// physics tick), and with the phone open on its home screen with time running, as after a picker's tap
+/// (the open phone hides the HUD, so that frame is cheaper than the plain one).
+void BuildingsFrame(benchmark::State& state, bool buildings, bool phone) {
     gangcity::testing::TempDir data;
     const auto game = gangcity::testing::MakeGameEngine(data.str());
     engine::Engine& engine = *game;
-    for (const char* key : {"Building_Motel", "Building_Diner", "Building_Warehouse", "Building_Nightclub",
-                            "Building_Villa"})
-        engine.store().SetInt(key, 1);
+    if (buildings)
+        for (const char* key : {"Building_Motel", "Building_Diner", "Building_Warehouse", "Building_Nightclub",
+                                "Building_Villa"})
+            engine.store().SetInt(key, 1);
     engine.LoadSceneImmediate(game::scenes::kGameplay);
     engine.Frames(2);
-    if (game::OnOffManagerScript::instance) game::OnOffManagerScript::instance->OpenMobile();
+    if (phone && game::OnOffManagerScript::instance) game::OnOffManagerScript::instance->OpenMobile();
     engine.SetTimeScale(1);
     RunFrames(state, engine);
 }
+void BM_BuildingsCountingFrame(benchmark::State& state) { BuildingsFrame(state, true, false); }
+void BM_PhoneOpenFrame(benchmark::State& state) { BuildingsFrame(state, false, true); }
+void BM_BuildingsCountingPhoneOpenFrame(benchmark::State& state) { BuildingsFrame(state, true, true); }
+BENCHMARK(BM_BuildingsCountingFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhoneOpenFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildingsCountingPhoneOpenFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "app/auto_player.hpp"
 #include "app/script_runner.hpp"
 #include "app/map_command.hpp"
+#include "app/play_command.hpp"
 #include "platform/log.hpp"
 
 namespace {
@@ -64,6 +66,26 @@ int main(int argc, char** argv) {
     mapCmd->add_option("--seed", map.seed, "random seed for the script");
     mapCmd->add_option("--city", map.city, "the city file (default: the game's own)");
 
+    game::app::PlayOptions play;
+    bool playOffline = false;
+    std::string windowSize;
+    CLI::App* playCmd = app.add_subcommand("play", "play the game in a window (or replay a recorded session)");
+    playCmd->add_option("--seed", play.seed, "random seed");
+    playCmd->add_option("--data", play.dataFolder, "the player's data folder (default: a temporary one)");
+    playCmd->add_option("--window", windowSize, "window size as WxH (default 1280x720)");
+    playCmd->add_option("--memory", play.device.systemMemorySize, "device memory in MB")->check(CLI::PositiveNumber);
+    playCmd->add_option("--culture", play.device.culture, "device culture, such as en-US or de-DE");
+    playCmd->add_flag("--offline", playOffline, "the device has no network");
+    playCmd->add_option("--ad-seconds", play.adSeconds, "seconds an advertisement stays up")->check(CLI::NonNegativeNumber);
+    playCmd->add_option("--record", play.recordFile, "write every input with its frame number to FILE");
+    playCmd->add_option("--replay", play.replayFile, "play back a recorded session");
+    playCmd->add_flag("--headless", play.headless, "with --replay: no window, the same frames");
+    playCmd->add_option("--screenshot", play.screenshotFile, "save the window as a PNG file at frame --at");
+    playCmd->add_option("--at", play.screenshotFrame, "the frame of the screenshot")->check(CLI::NonNegativeNumber);
+    playCmd->add_flag("--software", play.software, "use the software renderer");
+    playCmd->add_flag("--fast", play.fast, "a windowed replay runs as fast as it can");
+    playCmd->add_option("--frames", play.maxFrames, "stop after this many frames");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -85,5 +107,24 @@ int main(int argc, char** argv) {
         return runner.Run(text);
     }
     if (*mapCmd) return game::app::RunMapCommand(map, std::cerr);
+    if (*playCmd) {
+        if (!windowSize.empty()) {
+            int w = 0, h = 0;
+            char x = 0, extra = 0;
+            if (std::sscanf(windowSize.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 ||
+                h < 64 || w > 8192 || h > 8192) {
+                std::cerr << "gangcity play: bad window size '" << windowSize << "' (WxH, 64 to 8192 each)\n";
+                return 2;
+            }
+            play.width = w;
+            play.height = h;
+        }
+        if (!play.screenshotFile.empty() && play.screenshotFrame < 0) {
+            std::cerr << "gangcity play: --screenshot needs --at FRAME\n";
+            return 2;
+        }
+        if (playOffline) play.device.reachability = engine::NetworkReachability::NotReachable;
+        return game::app::RunPlay(play, std::cout, std::cerr);
+    }
     return 2;
 }

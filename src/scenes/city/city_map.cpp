@@ -115,7 +115,9 @@ struct RendererDeleter {
 // Draws in world coordinates (x east, z north) onto the renderer, north up.
 class Canvas {
 public:
-    Canvas(SDL_Renderer* renderer, const CityRect& bounds, int pixels) : r_(renderer), pixels_(pixels) {
+    /// `unit` > 0 sets the design unit in pixels instead of deriving it from the picture's size.
+    Canvas(SDL_Renderer* renderer, const CityRect& bounds, int pixels, float unit = 0.f)
+        : r_(renderer), pixels_(pixels), unit_(unit) {
         const glm::vec2 size = bounds.Size();
         scale_ = static_cast<float>(pixels) / std::max(size.x, size.y);
         // Centre the bounds when they are not square.
@@ -126,8 +128,10 @@ public:
     [[nodiscard]] float scale() const { return scale_; }
     [[nodiscard]] int pixels() const { return pixels_; }
     // The size of one design unit: a 1024-pixel map has units of one pixel.
-    [[nodiscard]] float unit() const { return std::max(0.5f, pixels_ / 1024.f); }
-    [[nodiscard]] int textScale() const { return std::max(1, static_cast<int>(std::lround(pixels_ / 1024.f))); }
+    [[nodiscard]] float unit() const { return unit_ > 0.f ? unit_ : std::max(0.5f, pixels_ / 1024.f); }
+    [[nodiscard]] int textScale() const {
+        return std::max(1, static_cast<int>(std::lround(unit_ > 0.f ? unit_ : pixels_ / 1024.f)));
+    }
 
     [[nodiscard]] SDL_FPoint Px(glm::vec2 w) const {
         return {(w.x - origin_.x) * scale_, pixels_ - (w.y - origin_.y) * scale_};
@@ -244,6 +248,7 @@ public:
 private:
     SDL_Renderer* r_;
     int pixels_;
+    float unit_ = 0.f;
     float scale_ = 1.f;
     glm::vec2 origin_{0.f};
 };
@@ -766,6 +771,18 @@ MapImage DrawCityMap(const CityData& city, const MapOverlay& overlay, int pixels
         return {};
     }
     return image;
+}
+
+void DrawCityRegion(const CityData& city, SDL_Renderer* renderer, const CityRect& region, int pixels, float unit) {
+    SDL_SetRenderDrawColor(renderer, palette::kSea.r, palette::kSea.g, palette::kSea.b, 255);
+    SDL_RenderClear(renderer);
+    Canvas cv(renderer, region, pixels, unit);
+    DrawGround(cv, city);
+    DrawRoads(cv, city);
+    DrawTrees(cv, city);
+    DrawBuildings(cv, city);
+    DrawIslandFence(cv, city);
+    DrawPlaces(cv, city);
 }
 
 bool RenderCityMap(const CityData& city, const MapOverlay& overlay, const std::string& pngPath, int pixels) {

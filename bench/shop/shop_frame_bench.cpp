@@ -10,7 +10,8 @@
 
 namespace {
 
-/// Frames of a loaded gameplay scene; `flushes` counts the store's flushes seen (unsaved data that a
+/// The same number of frames (20 s of play from the scene start) in every case, so each measures the same
+/// stretch of the city's life. Frames of a loaded gameplay scene; `flushes` counts the store's flushes seen (unsaved data that a
 /// frame wrote out), reported per second of play.
 void RunFrames(benchmark::State& state, engine::Engine& engine) {
     engine::PrefsStore& store = engine.store();
@@ -34,7 +35,7 @@ void BM_PlainGameplayFrame(benchmark::State& state) {
     engine.Frames(2);
     RunFrames(state, engine);
 }
-BENCHMARK(BM_PlainGameplayFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainGameplayFrame)->Unit(benchmark::kMicrosecond)->Iterations(1200);
 
 /// The gameplay frame with the five buildings owned and counting down (each writing "PassedTime" every
 /// physics tick), and with the phone open on its home screen with time running, as after a picker's tap
@@ -56,8 +57,8 @@ void BuildingsFrame(benchmark::State& state, bool buildings, bool phone) {
 void BM_BuildingsCountingFrame(benchmark::State& state) { BuildingsFrame(state, true, false); }
 void BM_PhoneOpenFrame(benchmark::State& state) { BuildingsFrame(state, false, true); }
 void BM_BuildingsCountingPhoneOpenFrame(benchmark::State& state) { BuildingsFrame(state, true, true); }
-BENCHMARK(BM_BuildingsCountingFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PhoneOpenFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildingsCountingPhoneOpenFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildingsCountingFrame)->Unit(benchmark::kMicrosecond)->Iterations(1200);
+BENCHMARK(BM_PhoneOpenFrame)->Unit(benchmark::kMicrosecond)->Iterations(1200);
+BENCHMARK(BM_BuildingsCountingPhoneOpenFrame)->Unit(benchmark::kMicrosecond)->Iterations(1200);
 
 }  // namespace

@@ -228,6 +228,7 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildGameplayPickups(ctx);
     BuildGameplayMissions(ctx);
     BuildGameplayTraffic(ctx);
+    BuildGameplayDaily(ctx);
     BuildGameplayShop(ctx);
     BuildGameplayPhone(ctx);
 }

@@ -524,7 +524,7 @@ reserved[(block_name(HOUSE_LOT[0], HOUSE_LOT[1]), HOUSE_LOT[2], HOUSE_LOT[3])] =
 
 # Purchasable buildings stand on lots of the south row, so their doors face a pavement.
 PROPERTY_LOTS = {
-    (0, 5, 2, 0): ("Building_Motel", "Motel", 5000),
+    (0, 5, 2, 0): ("Building_Motel", "Motel", 1000),
     (5, 5, 0, 0): ("Building_Diner", "Diner", 8000),
     (3, 3, 0, 0): ("Building_Nightclub", "Nightclub", 25000),
     (2, 0, 1, 0): ("Building_Warehouse", "Warehouse", 15000),
@@ -826,6 +826,8 @@ for k, (x, z) in enumerate([(560.0, 180.0), (-20.0, -255.0), (-300.0, -540.0), (
 add_pickup("Weapon/AR", "AR", -200.0, -165.0)
 add_pickup("Weapon/Shotgun", "Shotgun", 300.0, -250.0)
 add_pickup("Weapon/RPG", "RPG", -470.0, -455.0)
+# The phone lies on the path in front of the player's house.
+add_pickup("Mobile", "Mobile", house_cx + 2.0, door_z - 3.0)
 
 # ---------------------------------------------------------------------------------------------
 # Speed cameras and ramp challenges

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "economy/keys.hpp"
+#include "economy/selection_manager.hpp"
 #include "menu/scene_changer.hpp"
 #include "missions/call_mission_handler.hpp"
+#include "phone/on_off_manager_script.hpp"
 #include "platform/audio.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/vehicles/car_controller.hpp"
@@ -317,6 +319,8 @@ void GameManager::ResumeAfterAd() {
     SetActive(PausePanel, false);
     const CallMissionhandler* director = CallMissionhandler::instance.get();
     OtherPanelactive = director && director->callPanel && director->callPanel->activeInHierarchy();
+    // The panels' pause hid the minimap with the big-map button; both come back together.
+    SetActive(Map, true);
     SetActive(BigMapBtn, true);
     HideMediumBanner();
 }
@@ -435,11 +439,17 @@ void GameManager::OnClickPPBack() {
 
 void GameManager::OpenShop() {
     engine::Time::SetTimeScale(1);
-    if (!garage) engine::Log::Info("GameManager: this scene has no garage shop to open");
+    if (OnOffManagerScript::instance)
+        OnOffManagerScript::instance->OnClickShop();
+    else
+        engine::Log::Info("GameManager: this scene has no garage shop to open");
 }
 
 void GameManager::ResetCams() {
-    if (!GarageCam) engine::Log::Info("GameManager: this scene has no garage shop cameras to reset");
+    if (SelectionManager::instance)
+        SelectionManager::instance->ResetCams();
+    else
+        engine::Log::Info("GameManager: this scene has no garage shop cameras to reset");
 }
 
 void GameManager::OnCloseBuildingPurchasePanel() {

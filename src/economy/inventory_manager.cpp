@@ -7,7 +7,7 @@
 #include "platform/log.hpp"
 #include "platform/store/prefs_store.hpp"
 #include "services/admob_handler.hpp"
-#include "vehicles/reflected_parts.hpp"
+#include "phone/on_off_manager_script.hpp"
 
 namespace game {
 
@@ -154,7 +154,7 @@ void InventoryManager::RestoreHud() {
 
 void InventoryManager::LeaveInventory(bool playAd) {
     // The in-play panels own the weapon wheel's closing and its gated interstitial.
-    reflected::Call(reflected::InScene("OnOffManagerScript"), "backFromInventory", {engine::Value(playAd)});
+    if (OnOffManagerScript::instance) OnOffManagerScript::instance->backFromInventory(playAd);
 }
 
 }  // namespace game

@@ -19,7 +19,7 @@ constexpr std::array kPlainKeys = {
     kCivilianRewardClaimed, kDrivenKMSRewardClaimed, kTotalDistance, kRewardClaimCount, kLastMissionResetTime,
     kExtraAmmoPistol, kExtraAmmoRifle, kExtraAmmoShotgun, kExtraAmmoSniper, kExtraAmmoRPG, kAmmoAddedOnce, kNOS,
     kNitro, kRopeAmount, kSelectedWeapon, kFirstuUnlocked, kOneTimeShopOpen, kFirstTimeShopDOne,
-    kOneTimeCarPurchased, kFirstTimeBuyed, kPassedTime, kClaimedLast, kTimepassed, kLastClaimed, kLastClaimedDay,
+    kOneTimeCarPurchased, kFirstTimeBuyed, kFirstGunTabOpen, kPassedTime, kClaimedLast, kTimepassed, kLastClaimed, kLastClaimedDay,
     kClicked, kLeaveTimeData, kFirstTime, kRadomValue, kTimerKey, kCurrentLevel, kLastLoginTime, kPlayerMoney,
     kLastExecutionTime, kUnlocked, kMainCutScene, kTut, kTut2, kTut3, kMenuOnceAdded, kOnceAdded, kSound,
     kMusicVolume, kQualityLevel, kArrow, kSteering, kFlag, kInputData, kInputDate, kPrivacy, kOneTimeNameSet,

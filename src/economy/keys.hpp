@@ -40,6 +40,8 @@ inline constexpr std::string_view kOneTimeShopOpen = "OneTimeShopOpen";
 inline constexpr std::string_view kFirstTimeShopDOne = "FirstTimeShopDOne";
 inline constexpr std::string_view kOneTimeCarPurchased = "OneTimeCarPurchased";
 inline constexpr std::string_view kFirstTimeBuyed = "FirstTimeBuyed";
+/// The garage's gun tab has been opened once on this device.
+inline constexpr std::string_view kFirstGunTabOpen = "FirstGunTabOpen";
 
 // Buildings and timed bonuses.
 inline constexpr std::string_view kPassedTime = "PassedTime";

@@ -11,6 +11,7 @@
 
 namespace game {
 class GameManager;
+class OnOffManagerScript;
 class TankManager;
 class VechicleManager;
 struct CityData;
@@ -53,6 +54,15 @@ VechicleManager& BuildCityCar(engine::GameObject& root, std::string_view model,
 /// Makes `root` a tank of the tank component with its handler; `exitPoint` is where a water exit puts
 /// the character (a point beside the tank when null).
 TankManager& BuildTankVehicle(engine::GameObject& root, GameManager& gm, engine::GameObject* exitPoint = nullptr);
+/// A template of a drivable vehicle named `name`: `kind` "car", "bus", "bike" or "heli", of `model`.
+[[nodiscard]] std::shared_ptr<const engine::Prefab> VehicleTemplate(const std::string& name, std::string_view kind,
+                                                                   std::string_view model);
+/// The delivery points beside the player, the no-room notice, the buildings for sale and their panel.
+void BuildGameplayShop(GameplayContext& ctx);
+/// The in-play panels with the garage shop, the coin store, the phone and its vehicles, the big map.
+void BuildGameplayPhone(GameplayContext& ctx);
+/// The garage stage, its cameras, the shop layer `StoreUi` and the coin store, wired to `panels`.
+void BuildGarageShop(GameplayContext& ctx, OnOffManagerScript& panels);
 /// What every drivable car carries for the missions: the trigger handler marked `Vehicle` and the
 /// speed-objective step.
 void AddMissionParts(engine::GameObject& car);

@@ -210,11 +210,9 @@ void BuildPlayerWeapons(GameManager& gm) {
 void BuildInventory(GameManager& gm) {
     engine::GameObject* hud = gm.HUDCanvas.get();
     engine::GameObject& wheel = Panel("WeaponWheel");
+    // Its button opens the wheel through the in-play panels.
     engine::GameObject& opener = Panel("InventoryBtn", hud, true);
     engine::Ref<engine::GameObject> wheelRef(&wheel);
-    opener.AddComponent<engine::Button>().onClick.AddSceneBinding([wheelRef] {
-        if (wheelRef) wheelRef->SetActive(true);
-    });
 
     auto& inventory = wheel.AddComponent<InventoryManager>();
     inventory.InventoryBtn = &opener;

@@ -36,7 +36,7 @@ void BuildPanels(GameManager& gm) {
     gm.MainCanvas = &Panel("MainCanvas", nullptr, true);
     gm.PauseCanvas = &Panel("PauseCanvas", nullptr, true);
     gm.OtherCanvas = &Panel("OtherCanvas", nullptr, true);
-    ButtonFor("OnClickPause", gm.PauseCanvas.get(), &gm, &GameManager::OnClickPause);
+    Object("OnClickPause", gm.PauseCanvas.get());
 
     for (auto [field, name] : std::initializer_list<std::pair<GO*, const char*>>{
              {&gm.Map, "Map"},           {&gm.FullScreenMap, "FullScreenMap"},
@@ -54,7 +54,6 @@ void BuildPanels(GameManager& gm) {
     for (auto [field, name] : std::initializer_list<std::pair<GO*, const char*>>{
              {&gm.ParachuteBtn, "ParachuteBtn"}, {&gm.ParachuteOnDialogue, "ParachuteOnDialogue"},
              {&gm.Notifier1, "Notifier1"}, {&gm.Notifier2, "Notifier2"}, {&gm.ShopClickbg, "ShopClickbg"},
-             {&gm.garage, "garage"}, {&gm.GarageCam, "GarageCam"},
              {&gm.EnterCarBtn, "EnterCarBtn"},
          }) {
         if (!*field) *field = &Object(name, &hud, false);
@@ -230,6 +229,8 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildGameplayMissions(ctx);
     BuildGameplayTraffic(ctx);
     BuildGameplayDaily(ctx);
+    BuildGameplayShop(ctx);
+    BuildGameplayPhone(ctx);
     BuildGameplaySideParts(ctx);
 }
 

@@ -658,4 +658,19 @@ void BuildGameplayVehicles(GameplayContext& ctx) {
     if (gm.TankEnterBtn) gm.TankEnterBtn->AddComponent<VehicleEntryButton>().tanks = true;
 }
 
+engine::PrefabRef VehicleTemplate(const std::string& name, std::string_view kind, std::string_view model) {
+    auto prefab = std::make_shared<engine::Prefab>();
+    prefab->name = name;
+    if (kind == "heli") {
+        prefab->build = [wreck = HeliWreckTemplate()](GameObject& root) { BuildHelicopter(root, wreck); };
+    } else if (kind == "bike") {
+        prefab->build = [m = std::string(model)](GameObject& root) { BuildMotorbike(root, m, 100.f); };
+    } else {
+        prefab->build = [look = LookOf(kind, model), wreck = CarWreckTemplate()](GameObject& root) {
+            BuildCar(root, look, wreck);
+        };
+    }
+    return prefab;
+}
+
 }  // namespace game::scenes

@@ -219,7 +219,8 @@ TEST_P(Unlock, AGunUnlockedByAdvertisementIsOwnedOnlyWhenEarnedAndFreezesTheGame
     EXPECT_EQ(Stored("SelectedWeapon3"), GetParam().earns ? 1 : 0);
     EXPECT_EQ(Find("BuyGunBtn[3]")->activeSelf(), !GetParam().earns);
     EXPECT_EQ(Find("RewardPanel")->activeSelf(), GetParam().earns);
-    EXPECT_EQ(engine->timeScale(), GetParam().earns ? 0.f : 1.f);
+    // The open wheel has stopped time already; the grant keeps it stopped behind its reward panel.
+    EXPECT_EQ(engine->timeScale(), 0.f);
     if (!GetParam().earns) return;
     Tap("WeaponWheel/RewardPanel/CloseRewardPanel");
     EXPECT_EQ(engine->timeScale(), 1.f);

@@ -83,15 +83,16 @@ TEST_F(Offers, AnEarnedRewardDeliversTheOfferedVehicleHalfASecondAfterTheGrant) 
     EXPECT_EQ(engine->timeScale(), 1.f);
     EXPECT_FALSE(gm->OtherPanelactive);
     EXPECT_FLOAT_EQ(gm->timeRemaining, 5.f);
-    const glm::vec3 point = Point().position();
-    // The player walks off; the vehicle still comes to the point configured at scene start.
+    // The player walks off; the delivery point goes with them, and the vehicle comes beside them.
     Character().transform().SetPosition(Character().transform().position() + glm::vec3(50.f, 0.f, 0.f));
+    const glm::vec3 point = Point().position();
     Advance(0.45);
     EXPECT_EQ(Delivered(2), nullptr);
     Advance(0.1);
     engine::GameObject* car = Delivered(2);
     ASSERT_NE(car, nullptr);
-    EXPECT_LT(glm::length(car->transform().position() - point), 0.5f);
+    const glm::vec3 off = car->transform().position() - point;
+    EXPECT_LT(glm::length(glm::vec2(off.x, off.z)), 1.f) << "beside the player, not where the point stood at start";
     EXPECT_NE(car->GetComponent<game::VechicleManager>(), nullptr) << "an ordinary vehicle with its own handler";
     EXPECT_EQ(Logged("Car3"), 1);
 }

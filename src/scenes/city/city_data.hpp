@@ -209,7 +209,7 @@ struct CityVehicleZone {
 };
 
 /// A pickup. `kind` is the pickup's tag or item: "Cash", "Cash2", "Fuel", "Nos", "Gold", "AR",
-/// "Shotgun", "RPG"; `index` is a gold bar's entry in the controller's list (-1 otherwise).
+/// "Shotgun", "RPG", "Mobile" (the phone); `index` is a gold bar's entry in the controller's list (-1 otherwise).
 struct CityPickup {
     std::string name;
     std::string kind;

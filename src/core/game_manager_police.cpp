@@ -17,7 +17,6 @@
 #include "platform/render.hpp"
 #include "traffic/node.hpp"
 #include "traffic/traffic_manager.hpp"
-#include "vehicles/reflected_parts.hpp"
 
 namespace game {
 

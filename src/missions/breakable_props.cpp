@@ -4,7 +4,6 @@
 #include "platform/log.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/physics/rigidbody.hpp"
-#include "vehicles/reflected_parts.hpp"
 #include "vehicles/vechicle_manager.hpp"
 
 namespace game {

@@ -6,7 +6,6 @@
 #include "missions/call_mission_handler.hpp"
 #include "platform/engine.hpp"
 #include "traffic/traffic_manager.hpp"
-#include "vehicles/reflected_parts.hpp"
 
 namespace game {
 

@@ -18,7 +18,6 @@
 #include "traffic/traffic_car_control.hpp"
 #include "traffic/traffic_manager.hpp"
 #include "traffic/traffic_vehicle_path_handler.hpp"
-#include "vehicles/reflected_parts.hpp"
 
 namespace game {
 

@@ -423,7 +423,7 @@ void Session::Play() {
             return Tap(path, why);
         }))
         return;
-    if (AnswerSidePanels(*engine_, random_, [this](const std::string& path, const std::string& why) {
+    if (AnswerSidePanels(*engine_, random_, KeenOnAMission(), [this](const std::string& path, const std::string& why) {
             return Tap(path, why);
         }))
         return;

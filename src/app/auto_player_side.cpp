@@ -206,9 +206,10 @@ private:
 
 }  // namespace
 
-bool AnswerSidePanels(engine::Engine& engine, engine::Random& random,
+bool AnswerSidePanels(engine::Engine& engine, engine::Random& random, bool keen,
                       const std::function<bool(const std::string&, const std::string&)>& tap) {
     if (Shown(engine, "PhoneCall")) {
+        if (!keen) return tap("PhoneCall/cancelButton", "lets the side call go; he is busy");
         if (random.Range(0, 4) == 0) return tap("PhoneCall/cancelButton", "lets the side call go");
         return tap("PhoneCall/pickUpButton", "answers the side call");
     }

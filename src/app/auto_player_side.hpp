@@ -16,9 +16,10 @@ class Random;
 
 namespace game::app {
 
-/// The automatic player's answers to the side missions' panels: it answers most side calls and lets some
-/// ring off (by the session's seed), and starts the offered mission. True when it tapped something.
-bool AnswerSidePanels(engine::Engine& engine, engine::Random& random,
+/// The automatic player's answers to the side missions' panels: while he is not `keen` (his own round of
+/// activities is not played yet) he lets every side call go; then he answers most and lets some ring off
+/// (by the session's seed), and starts the offered mission. True when it tapped something.
+bool AnswerSidePanels(engine::Engine& engine, engine::Random& random, bool keen,
                       const std::function<bool(const std::string&, const std::string&)>& tap);
 /// True while an answered side mission runs.
 [[nodiscard]] bool SideMissionRunning(AutoPlayer& player);

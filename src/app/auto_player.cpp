@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <random>
@@ -13,8 +14,11 @@
 #include "app/auto_player_activity.hpp"
 #include "app/auto_player_missions.hpp"
 #include "app/auto_player_moves.hpp"
+#include "app/exit_codes.hpp"
 #include "app/game_hooks.hpp"
+#include "app/progress_line.hpp"
 #include "app/state_hash.hpp"
+#include "app/temp_folder.hpp"
 #include "core/game_manager.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
 #include "economy/datasaver.hpp"
@@ -58,7 +62,7 @@ std::string PathOf(const engine::GameObject& o) {
 class Session : public AutoPlayer {
 public:
     Session(const SessionOptions& options, std::ostream& out)
-        : options_(options), out_(out), random_(options.seed ^ 0x5eedULL),
+        : options_(options), out_(out), progress_(std::cerr, options.progress), random_(options.seed ^ 0x5eedULL),
           online_(options.seed, [this](const std::string& what) { Note(what); },
                   [this](const std::string& path, const std::string& why) { return Tap(path, why); }) {}
 
@@ -69,6 +73,7 @@ public:
     engine::Random& random() override { return random_; }
     double PlayTime() const override { return gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_; }
     void Note(const std::string& what) override {
+        progress_.Clear();
         out_ << fmt::format("[{:8.2f}s game {:7.2f}s real] {}\n", engine_->time(), engine_->realtimeSinceStartup(), what);
     }
     void Tally(const std::string& flow, int n = 1) override { tallies_[flow] += n; }
@@ -89,6 +94,7 @@ private:
 
     const SessionOptions& options_;
     std::ostream& out_;
+    ProgressLine progress_;
     engine::Random random_;
     OnlinePlay online_;
     std::unique_ptr<engine::Engine> engine_;
@@ -335,16 +341,18 @@ void Session::Play() {
 }
 
 int Session::Run() {
-    std::filesystem::path temp;
+    std::unique_ptr<TempFolder> temp;
     engine::EngineSettings settings;
     settings.seed = options_.seed;
     settings.device = options_.device;
     settings.cacheFolder = options_.cacheFolder.empty() ? SharedCacheFolder() : options_.cacheFolder;
     if (options_.dataFolder.empty()) {
-        std::random_device rd;
-        temp = std::filesystem::temp_directory_path() / ("gangcity-run-" + std::to_string(rd()));
-        std::filesystem::create_directories(temp);
-        settings.dataFolder = temp.string();
+        temp = std::make_unique<TempFolder>("gangcity-run-");
+        if (!temp->ok()) {
+            out_ << "gangcity run: " << temp->error() << "\n";
+            return kExitUsage;
+        }
+        settings.dataFolder = temp->path().string();
     } else {
         settings.dataFolder = options_.dataFolder;
     }
@@ -380,7 +388,6 @@ int Session::Run() {
 
     // Time stands still under an open panel, so the run is bounded in real time as well.
     const double realLimit = options_.seconds * 4 + 120;
-    const bool tty = options_.progress;
     double lastProgress = -1;
     while (engine_->realtimeSinceStartup() < realLimit) {
         if (gameplayStart_ >= 0 && engine_->time() - gameplayStart_ >= options_.seconds) break;
@@ -394,14 +401,14 @@ int Session::Run() {
         if (engine_->activeScene().name() == scenes::kGameplay) PlayInTheCity();
         if (options_.hashEvery > 0 && engine_->frameCount() % static_cast<std::uint64_t>(options_.hashEvery) == 0)
             Note("state hash " + HashText(GameStateHash(*engine_)));
-        if (tty && engine_->realtimeSinceStartup() - lastProgress >= 1.0) {
+        if (progress_.enabled() && engine_->realtimeSinceStartup() - lastProgress >= 1.0) {
             lastProgress = engine_->realtimeSinceStartup();
             const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
-            std::fprintf(stderr, "\r%6.0f / %.0f s played, scene %s      ", played, options_.seconds,
-                         engine_->activeScene().name().c_str());
+            progress_.Show(fmt::format("{:6.0f} / {:.0f} s played, scene {}", played, options_.seconds,
+                                       engine_->activeScene().name()));
         }
     }
-    if (tty) std::fprintf(stderr, "\n");
+    progress_.Clear();
     const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
     online_.Finish(*engine_);
     // Taken before the quit, which stores the wall-clock time of the last login.
@@ -432,11 +439,8 @@ int Session::Run() {
     if (!reached) out_ << "  the session did not reach the asked play time\n";
     out_ << "  state hash " << HashText(hash) << "\n";
     engine_.reset();
-    if (!temp.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(temp, ec);
-    }
-    return reached && rewardsSound ? 0 : 1;
+    temp.reset();
+    return reached && rewardsSound ? kExitOk : kExitFailed;
 }
 
 }  // namespace

@@ -41,4 +41,13 @@ void MoveObject(engine::GameObject& object, glm::vec3 position);
 /// A readable dump of an object: name, state, position, and every reflected field of its behaviours.
 [[nodiscard]] std::string DescribeObject(engine::GameObject& object);
 
+/// The tree under `object`, one line an object indented by depth: its name, "active", "inactive" (itself
+/// switched off) or "hidden" (on, under an inactive parent), the behaviours on it (a disabled one marked),
+/// and for a button the operation its click calls ("Button → GameManager.OnClickPause").
+[[nodiscard]] std::string DescribeObjectTree(engine::GameObject& object);
+
+/// The trees of every root of the active scene, under a line naming the scene, then those of the
+/// persistent objects under "persistent objects".
+[[nodiscard]] std::string DescribeSceneTree(engine::Engine& engine);
+
 }  // namespace game::app

@@ -1,12 +1,13 @@
 #include "app/script_online.hpp"
 
+#include "app/temp_folder.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "platform/engine.hpp"
 #include "platform/kit/online/ad_simulation.hpp"
@@ -66,23 +67,12 @@ void Need(const OnlineLine& l, std::size_t count, const char* usage) {
 
 }  // namespace
 
-ScriptOnline::ScriptOnline() : host_(std::make_unique<engine::StaticFileHost>()) {
+ScriptOnline::ScriptOnline()
+    : host_(std::make_unique<engine::StaticFileHost>()), folder_(std::make_unique<TempFolder>("gangcity-remote-")) {
     host_->Start();
-    std::random_device rd;
-    const auto base = std::filesystem::temp_directory_path();
-    std::error_code ec;
-    std::filesystem::path folder;
-    do {
-        folder = base / ("gangcity-remote-" + std::to_string(rd()));
-    } while (!std::filesystem::create_directory(folder, ec) && !ec);
-    folder_ = folder.string();
 }
 
-ScriptOnline::~ScriptOnline() {
-    std::error_code ec;
-    if (!folder_.empty())
-        std::filesystem::remove_all(folder_, ec);
-}
+ScriptOnline::~ScriptOnline() = default;
 
 void ScriptOnline::Prepare(scenes::SceneOptions& options) const {
     if (host_->Port() > 0)
@@ -112,7 +102,7 @@ void ScriptOnline::Publish(OnlineLine& l) {
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [key, value] : published_)
         document[key] = value;
-    const std::string path = (std::filesystem::path(folder_) / kPublishedFile).string();
+    const std::string path = (folder_->path() / kPublishedFile).string();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << document.dump();
     // The published values replace the default source.
     publishing_ = true;
@@ -163,7 +153,7 @@ void ScriptOnline::Run(OnlineLine& l) {
     } else if (cmd == "remote" && sub == "fail") {
         Need(l, 2, "remote fail");
         publishing_ = true;
-        const std::string source = (std::filesystem::path(folder_) / kMissingFile).string();
+        const std::string source = (folder_->path() / kMissingFile).string();
         l.sceneOptions.remoteConfigSource = source;
         l.engine.Service<engine::RemoteConfig>().SetSource(source);
     } else if (cmd == "remote" && sub == "source") {

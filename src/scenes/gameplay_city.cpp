@@ -17,7 +17,7 @@ namespace game::scenes {
 const CityData* GameplayCity() {
     // Parsed once: every load of the gameplay scene stands in the same city.
     static const std::unique_ptr<CityLoadResult> loaded = [] {
-        auto result = std::make_unique<CityLoadResult>(LoadCity(std::string(GANGCITY_ASSETS_DIR) + "/city.json"));
+        auto result = std::make_unique<CityLoadResult>(LoadCity(DefaultCityPath()));
         if (!result->ok) engine::Log::Error("The gameplay scene has no city: {}", result->error);
         return result;
     }();

@@ -1,5 +1,6 @@
 #include "scenes/city/city_data.hpp"
 
+#include "platform/assets.hpp"
 #include "platform/log.hpp"
 
 #include <nlohmann/json.hpp>
@@ -276,7 +277,7 @@ CityLoadResult LoadCity(const std::filesystem::path& path) {
     return ParseCity(text.str(), path.string());
 }
 
-std::filesystem::path DefaultCityPath() { return std::filesystem::path(GANGCITY_ASSETS_DIR) / "city.json"; }
+std::filesystem::path DefaultCityPath() { return engine::AssetsFolder() / "city.json"; }
 
 glm::vec3 YawForward(float yawDegrees) {
     const float r = glm::radians(yawDegrees);

@@ -235,9 +235,11 @@ int RunProgram(const std::vector<std::string>& args, const ProgramIo& io) {
     const bool wantsHelp = std::any_of(args.begin() + (args.empty() ? 0 : 1), args.end(), [](const std::string& a) {
         return a == "--help" || a == "-h" || a == "--version";
     });
-    if (asked && std::find(kSubcommands.begin(), kSubcommands.end(), *asked) == kSubcommands.end())
-        return fail("gangcity", "unknown command " + Quoted(*asked) + DidYouMean(*asked, kSubcommands) +
-                                    "; the commands are run, script and map (see gangcity --help)");
+    if (asked && std::find(kSubcommands.begin(), kSubcommands.end(), *asked) == kSubcommands.end()) {
+        const std::string hint = DidYouMean(*asked, kSubcommands);
+        return fail("gangcity", "unknown command " + Quoted(*asked) + (hint.empty() ? "; the" : hint + " The") +
+                                    " commands are run, script and map (see gangcity --help)");
+    }
     if (!asked && !wantsHelp) return fail("gangcity", "a command is needed: run, script or map (see gangcity --help)");
 
     std::vector<const char*> argv;

@@ -723,8 +723,9 @@ bool ScriptRunner::RunLine(int number, const std::string& text, const std::vecto
             const std::string usages = UsagesOf(words[0]);
             if (usages.empty()) throw ScriptError{"unknown word '" + words[0] + "'" + DidYouMean(words[0], CommandWords())};
             if (words.size() == 1) throw ScriptError{"usage: " + usages};
-            throw ScriptError{"unknown word '" + words[0] + " " + words[1] + "'" +
-                              DidYouMean(words[1], CommandWords(words[0]), words[0] + " ") + "; usage: " + usages};
+            const std::string hint = DidYouMean(words[1], CommandWords(words[0]), words[0] + " ");
+            throw ScriptError{"unknown word '" + words[0] + " " + words[1] + "'" + (hint.empty() ? "; " : hint + " ") +
+                              "usage: " + usages};
         }
         const std::size_t skip = Tokens(command->word).size();
         const std::size_t given = words.size() - skip;

@@ -59,7 +59,7 @@ TEST_F(Program, BadArgumentsAndUnreadableInputsExitWithTwoAndSayWhich) {
     const Case cases[] = {
         {{}, "gangcity: a command is needed: run, script or map"},
         {{"jump"}, "unknown command 'jump'; the commands are run, script and map"},
-        {{"scirpt", "x.gcs"}, "unknown command 'scirpt'; did you mean 'script'?"},
+        {{"scirpt", "x.gcs"}, "unknown command 'scirpt'; did you mean 'script'? The commands are run, script and map"},
         {{"run", "--seconds", "abc"}, "gangcity run: --seconds must be a number greater than 0, got 'abc'"},
         {{"run", "--seconds", "0"}, "--seconds must be a number greater than 0, got '0'"},
         {{"run", "--seconds", "-5"}, "--seconds must be a number greater than 0, got '-5'"},

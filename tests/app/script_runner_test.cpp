@@ -124,7 +124,7 @@ TEST(ScriptRunner, BadLinesStopTheRunWithAnErrorThatSaysWhy) {
         {"call Nobody", "usage: call OBJECT OPERATION [ARG…]"},
         {"advnce 1", "unknown word 'advnce'; did you mean 'advance'?"},
         {"Frames 1", "unknown word 'Frames'; did you mean 'frames'?"},
-        {"expect scen X", "unknown word 'expect scen'; did you mean 'expect scene'?; usage: expect active"},
+        {"expect scen X", "unknown word 'expect scen'; did you mean 'expect scene'? usage: expect active"},
         {"scene mainmenu", "no scene named 'mainmenu'; did you mean 'MainMenu'?"},
         {"scene GangsterGameplay", "no scene named 'GangsterGameplay'; did you mean 'GangsterGamePlay'?"},
         {"list A B", "usage: list [OBJECT]"},

@@ -14,6 +14,7 @@
 #include "app/auto_player_activity.hpp"
 #include "app/auto_player_missions.hpp"
 #include "app/auto_player_moves.hpp"
+#include "app/auto_player_traffic.hpp"
 #include "app/exit_codes.hpp"
 #include "app/game_hooks.hpp"
 #include "app/progress_line.hpp"
@@ -64,7 +65,8 @@ public:
     Session(const SessionOptions& options, std::ostream& out)
         : options_(options), out_(out), progress_(std::cerr, options.progress), random_(options.seed ^ 0x5eedULL),
           online_(options.seed, [this](const std::string& what) { Note(what); },
-                  [this](const std::string& path, const std::string& why) { return Tap(path, why); }) {}
+                  [this](const std::string& path, const std::string& why) { return Tap(path, why); }),
+          traffic_([this](const std::string& what) { Note(what); }, options.seed) {}
 
     int Run();
 
@@ -136,6 +138,7 @@ private:
     bool running_ = false;
     double activitySince_ = 0;
     int round_ = 0;
+    TrafficActivity traffic_;
 };
 
 void Session::WatchSituation() {
@@ -398,7 +401,7 @@ int Session::Run() {
         WatchSituation();
         Play();
         online_.Watch(*engine_);
-        if (engine_->activeScene().name() == scenes::kGameplay) PlayInTheCity();
+        if (engine_->activeScene().name() == scenes::kGameplay && !traffic_.Step(*engine_)) PlayInTheCity();
         if (options_.hashEvery > 0 && engine_->frameCount() % static_cast<std::uint64_t>(options_.hashEvery) == 0)
             Note("state hash " + HashText(GameStateHash(*engine_)));
         if (progress_.enabled() && engine_->realtimeSinceStartup() - lastProgress >= 1.0) {
@@ -434,6 +437,7 @@ int Session::Run() {
     for (const auto& [flow, count] : tallies_) out_ << fmt::format(" {}×{}", flow, count);
     out_ << "\n";
     out_ << story;
+    traffic_.Summary(out_);
     const bool rewardsSound = online_.Summarize(out_);
     const bool reached = played + 1e-6 >= options_.seconds;
     if (!reached) out_ << "  the session did not reach the asked play time\n";

@@ -16,6 +16,8 @@
 #include "platform/kit/vehicles/boat_controller.hpp"
 #include "platform/kit/vehicles/helicopter_controller.hpp"
 #include "platform/kit/vehicles/tank_controller.hpp"
+#include "traffic/traffic_vehicle_path_handler.hpp"
+#include "traffic/ways_control.hpp"
 #include "vehicles/vechicle_manager.hpp"
 
 namespace game::app {
@@ -38,13 +40,18 @@ MapOverlay OverlayOf(engine::Engine& engine) {
                               : ai->faction == engine::AIFaction::Gangster ? MapOverlay::Kind::Gangster
                                                                            : MapOverlay::Kind::Pedestrian;
             overlay.pedestrians.push_back({kind, at, yaw});
+        } else if (o->GetComponent<game::TrafficVehiclePathHandler>()) {
+            overlay.vehicles.push_back({MapOverlay::Kind::TrafficCar, at, yaw});
         } else if (auto* car = o->GetComponent<game::VechicleManager>()) {
-            // A car that still has its traffic driving model is driven by the traffic.
-            const auto kind = car->PoliceCar                      ? MapOverlay::Kind::PoliceCar
-                              : car->TrafficCarControl             ? MapOverlay::Kind::TrafficCar
-                                                                  : MapOverlay::Kind::Car;
+            const auto kind = car->PoliceCar ? MapOverlay::Kind::PoliceCar : MapOverlay::Kind::Car;
             overlay.vehicles.push_back({kind, at, yaw});
             if (car->PlayerIn) overlay.player = MapOverlay::Item{kind, at, yaw};
+        } else if (auto* post = o->GetComponent<game::TrafficLight>()) {
+            using Colour = MapOverlay::Lamp::Colour;
+            for (auto [lamp, colour] : {std::pair{post->redLight.get(), Colour::Red},
+                                        std::pair{post->yellowLight.get(), Colour::Amber},
+                                        std::pair{post->greenLight.get(), Colour::Green}})
+                if (lamp && lamp->activeInHierarchy()) overlay.lamps.push_back({colour, at});
         } else if (o->GetComponent<engine::BikeControl>()) {
             overlay.vehicles.push_back({MapOverlay::Kind::Bike, at, yaw});
         } else if (o->GetComponent<engine::HelicopterController>()) {

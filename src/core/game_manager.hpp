@@ -308,6 +308,7 @@ private:
     float vehicleTimer = 0.f;
     engine::PrefabRef AIVehicle;
     [[nodiscard]] bool TrafficTemplatesAvailable() const;
+    void CountPoliceCarInTraffic(engine::GameObject& car);
 
 public:
 

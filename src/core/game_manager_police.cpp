@@ -14,8 +14,9 @@
 #include "platform/random.hpp"
 #include "platform/reflect.hpp"
 #include "platform/render.hpp"
+#include "traffic/node.hpp"
+#include "traffic/traffic_manager.hpp"
 #include "vehicles/reflected_parts.hpp"
-#include "vehicles/traffic_count.hpp"
 
 namespace game {
 
@@ -44,9 +45,7 @@ void SetStarsAnimating(const std::vector<engine::Ref<engine::Image>>& stars, boo
     }
 }
 
-// A waypoint of the city traffic is recognised by its behaviour's reflected name, so the police spawner
-// does not depend on the traffic library.
-bool CarriesTrafficNode(const engine::GameObject& object) { return reflected::On(object, "Node") != nullptr; }
+bool CarriesTrafficNode(const engine::GameObject& object) { return object.GetComponent<Node>() != nullptr; }
 
 engine::NavMesh* PoliceNavMesh() {
     auto& navigation = engine::Engine::Current().Service<engine::Navigation>();
@@ -268,16 +267,18 @@ void GameManager::InstantiateVehicle(GO Node) {
     if (!engine::Physics::Raycast(at, {0.f, -1.f, 0.f}, hit)) return;
     if (engine::GameObject* car = engine::Instantiate(AIVehicle, hit.point + glm::vec3(0.f, kPoliceCarLift, 0.f),
                                                       glm::quat(1.f, 0.f, 0.f, 0.f))) {
-        // Police cars count among the traffic manager's live vehicles, and leave the count with the car.
-        TrafficCount::Count(*car, true);
+        CountPoliceCarInTraffic(*car);
         spawnedPoliceObjects.push_back(car);
     }
 }
 
 bool GameManager::TrafficTemplatesAvailable() const {
-    const std::optional<engine::Value> templates = reflected::Get(reflected::InScene("TrafficManager"), "TrafficMould");
-    const std::optional<int> count = templates ? engine::AsInt(*templates) : std::nullopt;
-    return count && *count > 0;
+    const TrafficManager* manager = TrafficManager::manager.get();
+    return manager && !manager->TrafficMould.empty();
+}
+
+void GameManager::CountPoliceCarInTraffic(engine::GameObject& car) {
+    if (TrafficManager* manager = TrafficManager::manager.get()) manager->Count(car, true);
 }
 
 // ---- distance check and clearing ----
@@ -321,7 +322,7 @@ void GameManager::DisappearPolice() {
 void GameManager::DestroyAllPoliceMoulds() {
     for (const GO& police : spawnedPoliceObjects)
         if (police) {
-            TrafficCount::Uncount(*police);
+            if (TrafficManager* manager = TrafficManager::manager.get()) manager->Uncount(*police);
             engine::Destroy(police.get());
         }
     spawnedPoliceObjects.clear();

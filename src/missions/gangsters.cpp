@@ -10,7 +10,7 @@
 #include "platform/physics/collider.hpp"
 #include "services/admob_handler.hpp"
 #include "services/ads_timer_manger.hpp"
-#include "vehicles/reflected_parts.hpp"
+#include "traffic/traffic_manager.hpp"
 
 namespace game {
 
@@ -55,13 +55,10 @@ void AddingTolistForMission::updateTarget() {
 }
 
 void AddingTolistForMission::CheckDistance() {
-    // The scene's objects all exist from its load on, so one search for the traffic manager is enough.
-    if (!lookedUp_) {
-        lookedUp_ = true;
-        trafficPlayer_ = reflected::Referenced(reflected::InScene("TrafficManager"), "player");
-    }
-    if (!trafficPlayer_) return;
-    if (glm::distance(transform().position(), trafficPlayer_->transform().position()) > DistanceToOff)
+    const TrafficManager* traffic = TrafficManager::manager.get();
+    const engine::GameObject* player = traffic ? traffic->player.get() : nullptr;
+    if (!player) return;
+    if (glm::distance(transform().position(), player->transform().position()) > DistanceToOff)
         gameObject().SetActive(false);
 }
 

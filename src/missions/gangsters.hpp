@@ -40,8 +40,6 @@ class AddingTolistForMission : public engine::Behaviour {
 
 private:
     bool reported_ = false;
-    bool lookedUp_ = false;
-    engine::Ref<engine::GameObject> trafficPlayer_;
 };
 
 /// The roaming-gang reward: every third roaming gangster killed, across all gang areas, opens a reward

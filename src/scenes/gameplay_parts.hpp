@@ -7,10 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
-class GameObject;
-struct Prefab;
-}  // namespace engine
+#include "platform/game_object.hpp"
 
 namespace game {
 class GameManager;
@@ -41,7 +38,13 @@ void BuildGameplayCity(GameplayContext& ctx);
 /// The player's vehicles: own car, parked cars, bus, police cars, motorbike, helicopter, tank, boats,
 /// their cameras, canvases and exit points, and the offered vehicles.
 void BuildGameplayVehicles(GameplayContext& ctx);
-/// The police: officer and police car templates, star images, traffic nodes for police cars.
+/// Makes `root` a car of the city (kind "car" or "bus", a model name) that the player can drive.
+VechicleManager& BuildCityCar(engine::GameObject& root, std::string_view kind, std::string_view model,
+                              const engine::PrefabRef& wreck);
+/// The city traffic: its manager and templates, the spawner on the player, the waypoint network and the
+/// parked vehicles' zones.
+void BuildGameplayTraffic(GameplayContext& ctx);
+/// The police: officer and police car templates, star images, street props and gang cars.
 void BuildGameplayPolice(GameplayContext& ctx);
 /// Makes `root` a drivable city car of `model` ("Sedan", "Van", "SportsCar", ...) on the car physics
 /// component, with its handler, health, wreck, exit point and mission parts.

@@ -214,28 +214,6 @@ void BuildStreetProps(const CityData* city) {
     }
 }
 
-/// The waypoints from which police cars join the chase: the city's traffic waypoints, each a small
-/// trigger so the police car spawner finds it by an overlap query.
-void BuildPoliceCarNodes(const CityData* city) {
-    GameObject& root = Object("PoliceCarNodes");
-    if (!city) return;
-    for (const CityPath& path : city->traffic.paths) {
-        // Path names hold '/', which scripts read as a path of objects.
-        std::string name = path.name;
-        std::replace(name.begin(), name.end(), '/', '_');
-        GameObject& pathObject = Object(name, &root);
-        for (int index : path.nodes) {
-            if (index < 0 || index >= static_cast<int>(city->traffic.nodes.size())) continue;
-            const CityNode& node = city->traffic.nodes[static_cast<std::size_t>(index)];
-            GameObject& o = Object(node.Name(), &pathObject);
-            o.transform().SetPosition(node.position);
-            auto& sphere = o.AddComponent<engine::SphereCollider>();
-            sphere.radius = 0.5f;
-            sphere.isTrigger = true;
-        }
-    }
-}
-
 /// An enemy car of a gang area that the player's car can ram to pieces.
 void BuildEnemyCars(const CityData* city) {
     GameObject& root = Object("EnemyCars");
@@ -305,7 +283,6 @@ void BuildGameplayPolice(GameplayContext& ctx) {
     // Each star flashes through its animator's "Animate" flag before the wanted level clears.
     for (const auto& star : gm.Stars)
         if (star && !star->gameObject().GetComponent<engine::Animator>()) star->gameObject().AddComponent<engine::Animator>();
-    BuildPoliceCarNodes(ctx.city);
     BuildStreetProps(ctx.city);
     BuildEnemyCars(ctx.city);
 }

@@ -228,6 +228,7 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildGameplayRevive(ctx);
     BuildGameplayPickups(ctx);
     BuildGameplayMissions(ctx);
+    BuildGameplayTraffic(ctx);
 }
 
 }  // namespace game::scenes

@@ -626,6 +626,11 @@ void BuildFallbackGround(const GameplayContext& ctx) {
 
 }  // namespace
 
+VechicleManager& BuildCityCar(GameObject& root, std::string_view kind, std::string_view model,
+                              const engine::PrefabRef& wreck) {
+    return BuildCar(root, LookOf(kind, model), wreck);
+}
+
 void BuildGameplayVehicles(GameplayContext& ctx) {
     GameManager& gm = ctx.gm;
     if (gm.Character)

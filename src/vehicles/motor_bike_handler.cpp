@@ -12,7 +12,7 @@
 #include "services/admob_handler.hpp"
 #include "services/ads_timer_manger.hpp"
 #include "services/log_event.hpp"
-#include "vehicles/traffic_count.hpp"
+#include "traffic/traffic_manager.hpp"
 
 namespace game {
 
@@ -261,7 +261,7 @@ void MotorBikeHandler::OFFBody() {
     if (DestroyedBody && myBody)
         engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
     // A counted motorbike leaves the live count once; a parked one was never counted.
-    TrafficCount::Uncount(Parent ? *Parent : gameObject());
+    if (TrafficManager* manager = TrafficManager::manager.get()) manager->Uncount(Parent ? *Parent : gameObject());
     // A wrecked motorbike is a crime unless the story mission counts wrecks: with or without a director.
     CallMissionhandler* director = CallMissionhandler::instance.get();
     if (director && director->VehicleDesMis)

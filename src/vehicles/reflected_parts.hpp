@@ -14,11 +14,10 @@ class GameObject;
 namespace game {
 
 /// Reaches behaviours of the game by their reflected class name, for the few classes and operations the
-/// rules reach that the game does not define: the motorbike handler, the drive-distance tracker, the
-/// traffic manager and its nodes, the traffic car's wheel effects, the mission triggers, the mission
-/// director's objective operations, the controller's bounty and offer grants and the in-play panels. A scene without one of them finds none and
-/// skips the step; the first time in a run, the log says what the scene is missing (one information
-/// line). Every class the game defines is called directly by type instead.
+/// rules reach that the game does not define: the drive-distance tracker and the in-play panels. A scene
+/// without one of them finds none and skips the step; the first time in a run, the log says what the
+/// scene is missing (one information line). Every class the game defines is called directly by type
+/// instead.
 namespace reflected {
 
 /// The first live behaviour of class `type` on `object`, or null (a plain test: nothing is logged).

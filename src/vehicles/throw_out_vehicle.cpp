@@ -5,8 +5,8 @@
 #include "core/game_manager.hpp"
 #include "missions/call_mission_handler.hpp"
 #include "platform/engine.hpp"
+#include "traffic/traffic_manager.hpp"
 #include "vehicles/reflected_parts.hpp"
-#include "vehicles/traffic_count.hpp"
 
 namespace game {
 
@@ -32,12 +32,8 @@ GANGCITY_DESCRIBE(ThrowOutVehicle, engine::Behaviour) {
 }
 
 engine::GameObject* ThrowOutVehicle::Player() {
-    // The scene's objects all exist from its load on, so one search is enough.
-    if (!lookedUp_) {
-        lookedUp_ = true;
-        player_ = reflected::Referenced(reflected::InScene("TrafficManager"), "player");
-    }
-    if (player_) return player_.get();
+    if (const TrafficManager* manager = TrafficManager::manager.get(); manager && manager->player)
+        return manager->player.get();
     GameManager* gm = GameManager::Instance.get();
     return gm ? gm->playerTransform.get() : nullptr;
 }
@@ -53,20 +49,16 @@ void ThrowOutVehicle::Update() {
     CountRemoved();
 }
 
-void ThrowOutVehicle::Awake() {
-    // The traffic spawner counts every car and pedestrian it creates, each of which carries one of these;
-    // the parked vehicles of an area were never counted.
-    if (!EnvVehicle && (human || vehicle)) TrafficCount::MarkCounted(Root(), vehicle);
+void ThrowOutVehicle::CountRemoved() {
+    // The manager counts each object once, so a pedestrian already uncounted when it was killed is not
+    // uncounted again when it is removed.
+    TrafficManager* manager = TrafficManager::manager.get();
+    if (manager && (human || vehicle)) manager->Uncount(myRoot ? *myRoot : gameObject());
 }
-
-engine::GameObject& ThrowOutVehicle::Root() { return myRoot ? *myRoot : gameObject(); }
-
-void ThrowOutVehicle::CountRemoved() { TrafficCount::Uncount(Root()); }
 
 void ThrowOutVehicle::DestroyOnly() { Invoke(&ThrowOutVehicle::DestroyAfterSomeTime, kRemoveDelay); }
 
 void ThrowOutVehicle::DestroyAi() {
-    // A person killed twice leaves the count once.
     if (human) CountRemoved();
     Invoke(&ThrowOutVehicle::DestroyAfterSomeTime, kRemoveDelay);
     GameManager* gm = GameManager::Instance.get();

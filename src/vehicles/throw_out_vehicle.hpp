@@ -24,22 +24,15 @@ class ThrowOutVehicle : public engine::Behaviour {
     /// Never removed by distance.
     bool EnvVehicle = false;
 
-    void Awake() override;
     void Update() override;
     void DestroyOnly();
     void DestroyAi();
     void DestroyAfterSomeTime();
 
 private:
-    /// The traffic manager's player object; the controller's player position while the city has no
-    /// traffic manager.
+    /// The traffic manager's player object; the controller's player while the scene has no traffic manager.
     [[nodiscard]] engine::GameObject* Player();
     void CountRemoved();
-    /// The object removed with this one (`myRoot`, or its own object when unset).
-    engine::GameObject& Root();
-
-    GO player_;
-    bool lookedUp_ = false;
 };
 
 }  // namespace game

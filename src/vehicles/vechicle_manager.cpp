@@ -15,8 +15,10 @@
 #include "platform/random.hpp"
 #include "services/admob_handler.hpp"
 #include "services/ads_timer_manger.hpp"
+#include "traffic/traffic_car_control.hpp"
+#include "traffic/traffic_manager.hpp"
+#include "traffic/traffic_vehicle_path_handler.hpp"
 #include "vehicles/reflected_parts.hpp"
-#include "vehicles/traffic_count.hpp"
 
 namespace game {
 
@@ -160,6 +162,8 @@ void VechicleManager::EnterCar() {
 }
 
 void VechicleManager::changeTraffice() {
+    // The traffic driver gets out as the player takes the car.
+    if (auto* figure = gameObject().GetComponent<TrafficVehicleComponents>()) figure->driving = false;
     if (TrafficCarControl) engine::Destroy(TrafficCarControl.get());
     if (TrafficVehiclePathHandler) engine::Destroy(TrafficVehiclePathHandler.get());
     SetActive(TrafficeWheels, false);
@@ -210,7 +214,10 @@ void VechicleManager::EnterAfterAd() {
     if (body) body->SetMass(BodyMass);
     SetActive(Sounds, false);
     changeTraffice();
-    reflected::Call(TrafficCarControl.get(), "OffWheelParticleOnEnter");
+    if (TrafficCarControl) TrafficCarControl->OffWheelParticleOnEnter();
+    // Nothing removes a police car the player drives away in, so it leaves the traffic count now.
+    if (PoliceCar)
+        if (TrafficManager* manager = TrafficManager::manager.get()) manager->Uncount(gameObject());
     if (RewardeBase) {
         SetActive(TrafficeWheels, false);
         SetActive(QORWheels, true);
@@ -251,7 +258,7 @@ void VechicleManager::EnterInCarAfterRewarded() {
         engine::Log::Error("{}: a car entered after a reward has no traffic sounds to silence", gameObject().name);
     if (!PlayerCar) {
         changeTraffice();
-        reflected::Call(TrafficCarControl.get(), "OffWheelParticleOnEnter");
+        if (TrafficCarControl) TrafficCarControl->OffWheelParticleOnEnter();
     }
     if (body) body->SetDrag(CurrentDrag);
     gm->InCar = true;
@@ -354,7 +361,7 @@ void VechicleManager::OnEnterWaterExit() {
     vehicle::MinimapToCharacter(gameObject());
     vehicle::PlaceCharacter(PlayerOutPosition.get());
     engine::Destroy(&gameObject(), kSinkDelay);
-    TrafficCount::Uncount(gameObject());
+    if (TrafficManager* manager = TrafficManager::manager.get()) manager->Uncount(gameObject());
     SetActive(HitDamageObject, false);
 }
 
@@ -389,7 +396,8 @@ void VechicleManager::OFFBody() {
     if (Parent) engine::Destroy(Parent.get());
     if (DestroyedBody && myBody)
         engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
-    TrafficCount::Uncount(gameObject());
+    // A wreck that was never counted (a parked car, the player's own) changes no count.
+    if (TrafficManager* manager = TrafficManager::manager.get()) manager->Uncount(gameObject());
     GameManager* gm = GameManager::Instance.get();
     if (PoliceCar && gm) gm->onRemove(&gameObject());
     CallMissionhandler* director = CallMissionhandler::instance.get();

@@ -18,6 +18,9 @@ class Rigidbody;
 
 namespace game {
 
+class TrafficCarControl;
+class TrafficVehiclePathHandler;
+
 /// The car handler every car of the city carries (traffic cars, the player's own car, police cars,
 /// mission cars, buses, offered cars). Entering turns the car into the player's car of the car physics
 /// component (traffic AI removed, wheels swapped, layers changed to the player's, minimap switched,
@@ -30,8 +33,8 @@ class VechicleManager : public engine::Behaviour {
     using GO = engine::Ref<engine::GameObject>;
 
     /// The traffic AI's driving model and path follower (removed on entry; absent on parked cars).
-    engine::Ref<engine::Behaviour> TrafficCarControl;
-    engine::Ref<engine::Behaviour> TrafficVehiclePathHandler;
+    engine::Ref<game::TrafficCarControl> TrafficCarControl;
+    engine::Ref<game::TrafficVehiclePathHandler> TrafficVehiclePathHandler;
     engine::Ref<engine::CarController> controllerV3;
     /// kg, while the player drives.
     float BodyMass = 1500.f;

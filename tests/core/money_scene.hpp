@@ -35,6 +35,13 @@ protected:
         gm = game::GameManager::Instance.get();
         ASSERT_NE(gm, nullptr);
         gm->PlayerController->immortal = true;
+        // The parked vehicles these tests use are in the scene while the player is in their zones.
+        for (const char* zone : {"EnvVehicles/Downtown", "EnvVehicles/Harbour"}) {
+            engine::GameObject* volume = engine->FindObject(zone);
+            auto* body = gm->Character->GetComponent<engine::Collider>();
+            if (volume && body && volume->GetComponent<engine::Collider>())
+                engine::Physics::SimulateTriggerEnter(*body, *volume->GetComponent<engine::Collider>());
+        }
         // The ad networks start up and load their banners.
         engine->Advance(0.5);
     }

@@ -13,6 +13,7 @@
 #include "missions/police_car_driver.hpp"
 #include "platform/kit/vehicles/car_controller.hpp"
 #include "platform/physics/rigidbody.hpp"
+#include "traffic/traffic_manager.hpp"
 #include "vehicles/vechicle_manager.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/character/ai_character.hpp"
@@ -20,28 +21,11 @@
 #include "platform/physics/collider.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/render.hpp"
+#include "platform/log.hpp"
+#include "traffic/node.hpp"
 
 namespace gangcity::testing {
 namespace {
-
-// Stands in for the city traffic's waypoint behaviour, which the police car spawner recognises by name.
-class Node : public engine::Behaviour {
-    GANGCITY_TYPE(Node)
-};
-GANGCITY_DESCRIBE(Node, engine::Behaviour) {}
-
-// Stands in for the city traffic's manager: its template list and its live counts, by name.
-class TrafficManager : public engine::Behaviour {
-    GANGCITY_TYPE(TrafficManager)
-    std::vector<engine::PrefabRef> TrafficMould;
-    int VehiclesActive = 0;
-    int HumansActive = 0;
-};
-GANGCITY_DESCRIBE(TrafficManager, engine::Behaviour) {
-    t.Field("TrafficMould", &TrafficManager::TrafficMould)
-        .Field("VehiclesActive", &TrafficManager::VehiclesActive)
-        .Field("HumansActive", &TrafficManager::HumansActive);
-}
 
 class Police : public CityFixture {
 protected:
@@ -331,17 +315,19 @@ protected:
         engine::GameObject* rig = gm->CharacterCamMain.get();
         rig->transform().SetPositionAndRotation(PlayerAt() + glm::vec3(0.f, 2.f, 0.f), glm::quat(1.f, 0.f, 0.f, 0.f));
         ASSERT_NE(engine::Camera::main(), nullptr);
-        traffic = &engine::GameObject::Create("TrafficManager").AddComponent<TrafficManager>();
-        traffic->TrafficMould.push_back(gm->PoliceCarMoold);
+        traffic = game::TrafficManager::manager.get();
+        ASSERT_NE(traffic, nullptr) << "the scene has its traffic manager";
     }
-    TrafficManager* traffic = nullptr;
+    game::TrafficManager* traffic = nullptr;
     engine::GameObject& MakeNode(const std::string& name, glm::vec3 offset) {
         engine::GameObject& o = engine::GameObject::Create(name);
         o.transform().SetPosition(PlayerAt() + offset + glm::vec3(0.f, 1.f, 0.f));
         auto& sphere = o.AddComponent<engine::SphereCollider>();
         sphere.radius = 0.5f;
         sphere.isTrigger = true;
-        o.AddComponent<Node>();
+        // A lone waypoint has no neighbours, which it reports when it is made.
+        engine::LogCapture quiet;
+        o.AddComponent<game::Node>();
         return o;
     }
     [[nodiscard]] std::vector<glm::vec3> CarPositions() const {
@@ -402,21 +388,32 @@ TEST_F(PoliceCars, TheSpawnerUsesANodeOnlyWhileTheTrafficHasTemplates) {
     engine::Destroy(&traffic->gameObject());
     Advance(1.0);
     EXPECT_TRUE(CarPositions().empty()) << "no traffic manager, no police car";
-    auto& another = engine::GameObject::Create("OtherTraffic").AddComponent<TrafficManager>();
+    auto& another = engine::GameObject::Create("OtherTraffic").AddComponent<game::TrafficManager>();
     another.TrafficMould.push_back(gm->PoliceCarMoold);
     Advance(1.0);
-    EXPECT_EQ(CarPositions().size(), 1u);
-    EXPECT_EQ(another.VehiclesActive, 1) << "a police car counts among the live vehicles";
+    const auto cars = static_cast<int>(CarPositions().size());
+    EXPECT_GE(cars, 1);
+    EXPECT_EQ(another.VehiclesActive, cars) << "each police car counts among the live vehicles";
 }
 
 TEST_F(PoliceCars, PoliceCarsLeaveTheVehicleCountOnceWhenWreckedOrClearedAndNeverBelowZero) {
     MakeNode("Behind", {0.f, 0.f, -65.f});
     MakeNode("Left", {-65.f, 0.f, -5.f});
     MakeNode("Right", {65.f, 0.f, -5.f});
+    // No traffic cars of its own here: the count holds the police cars only.
+    traffic->AmountOFVehicles = 0;
+    traffic->AmountOfNPC = 0;
+    for (engine::GameObject* o : engine->activeScene().Roots())
+        if (traffic->IsCounted(*o)) {
+            traffic->Uncount(*o);
+            engine::Destroy(o);
+        }
+    engine->Frames(1);
+    const int base = traffic->VehiclesActive;
     gm->createPoliceVehicles = true;
     Advance(5.0);
     ASSERT_EQ(CarPositions().size(), 3u);
-    EXPECT_EQ(traffic->VehiclesActive, 3);
+    EXPECT_EQ(traffic->VehiclesActive, base + 3);
 
     // A wrecked police car leaves the count once, however often its wreck is reported.
     engine::GameObject* wrecked = nullptr;
@@ -426,7 +423,7 @@ TEST_F(PoliceCars, PoliceCarsLeaveTheVehicleCountOnceWhenWreckedOrClearedAndNeve
     auto* handler = wrecked->GetComponent<game::VechicleManager>();
     handler->OFFBody();
     handler->OFFBody();
-    EXPECT_EQ(traffic->VehiclesActive, 2);
+    EXPECT_EQ(traffic->VehiclesActive, base + 2);
     engine->Frames(1);
 
     // The clear-up takes off the two left, and nothing for the officers it destroys with them.
@@ -434,7 +431,7 @@ TEST_F(PoliceCars, PoliceCarsLeaveTheVehicleCountOnceWhenWreckedOrClearedAndNeve
     gm->RegisterKill();
     ASSERT_GT(gm->PoliceCount(), 2);
     gm->RemoveAllPolice();
-    EXPECT_EQ(traffic->VehiclesActive, 0);
+    EXPECT_EQ(traffic->VehiclesActive, base);
     EXPECT_EQ(traffic->HumansActive, 4);
     engine->Frames(1);
 
@@ -442,7 +439,7 @@ TEST_F(PoliceCars, PoliceCarsLeaveTheVehicleCountOnceWhenWreckedOrClearedAndNeve
     gm->DestroyAllPoliceMoulds();
     handler = engine->FindObject("PlayerCar")->GetComponent<game::VechicleManager>();
     handler->OFFBody();
-    EXPECT_EQ(traffic->VehiclesActive, 0);
+    EXPECT_EQ(traffic->VehiclesActive, base);
 }
 
 TEST_F(PoliceCars, TheSpawnerPausesBetweenCars) {

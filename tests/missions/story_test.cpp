@@ -221,6 +221,8 @@ TEST_F(RoamingGangs, MissionAndRoamingKillsNeverCross) {
 
 TEST_F(RoamingGangs, AnAreaWakesOnlyItsSleepingGangstersAndGoesTwoSecondsAfterItsThirdKill) {
     engine::GameObject& area = *Find("eNV/EnemyGangs/Docks/Area");
+    // The player stands in the area, so the gang's distance check keeps its gangsters awake.
+    gm->Character->transform().SetPosition(area.transform().position());
     auto* wake = area.GetComponent<game::CheckPlayerDistance>();
     engine::GameObject& awake = Gangster("Docks", 0);
     awake.SetActive(true);

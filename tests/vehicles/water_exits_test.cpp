@@ -54,6 +54,8 @@ TEST_F(WaterExits, ACarInTheWaterPutsTheCharacterOutAndSinks) {
 }
 
 TEST_F(WaterExits, ACarThatIsNotDrivenChangesNothingInTheWater) {
+    // Parked cars are in the scene while the player is in their zone.
+    Enter(*Character().GetComponent<engine::Collider>(), ColliderOf("EnvVehicles/Harbour"));
     auto& car = On<game::VechicleManager>("Parking/Harbour/Car1");
     On<game::VechicleManager>("PlayerCar").EnterCar();
     Enter(ColliderOf("Parking/Harbour/Car1"), Water());

@@ -17,6 +17,15 @@ constexpr float kMaxStep = 0.05f;
 constexpr int kMaxSteps = 10;
 // Detour's steering slows down smoothly and only approaches the end point; this close counts as there.
 constexpr float kArriveEpsilon = 0.05f;
+// Detour's steering slows an agent down within this many radii of the end of its path.
+constexpr float kSlowDownRadii = 2.0f;
+
+constexpr unsigned char kSteering = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+// The final approach goes straight at the end point: velocity-obstacle avoidance treats the mesh's edges
+// as walls to keep away from, so it would hold an agent short of an end point on the edge of the walkable
+// space, where every destination off that space is snapped to.
+constexpr unsigned char kFinalApproach = kSteering & ~DT_CROWD_OBSTACLE_AVOIDANCE;
 
 glm::vec3 ToVec(const float* p) {
     return {p[0], p[1], p[2]};
@@ -131,8 +140,8 @@ bool NavCrowd::Place(Agent& agent, glm::vec3 position) {
     params.collisionQueryRange = p.radius * 12.0f;
     params.pathOptimizationRange = p.radius * 30.0f;
     params.separationWeight = 2.0f;
-    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                         DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    params.updateFlags = kSteering;
+    agent.finalApproach = false;
     params.obstacleAvoidanceType = 0;
     params.queryFilterType = static_cast<unsigned char>(FilterFor(p.areaMask));
     agent.index = crowd_->addAgent(&agent.position.x, &params);
@@ -255,8 +264,27 @@ void NavCrowd::Update(float dt) {
     const int steps = std::clamp(static_cast<int>(std::ceil(dt / kMaxStep)), 1, kMaxSteps);
     const float step = dt / static_cast<float>(steps);
     for (int i = 0; i < steps; ++i) {
+        SteerFinalApproaches();
         crowd_->update(step, nullptr);
         CheckArrivals();
+    }
+}
+
+void NavCrowd::SteerFinalApproaches() {
+    for (auto& [id, agent] : agents_) {
+        if (agent.index < 0)
+            continue;
+        const dtCrowdAgent* ag = crowd_->getAgent(agent.index);
+        bool final = false;
+        if (agent.goal == Goal::Moving && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0 &&
+            (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END))
+            final = CornerDistance(agent) <= ag->params.radius * kSlowDownRadii;
+        if (final == agent.finalApproach)
+            continue;
+        dtCrowdAgentParams params = ag->params;
+        params.updateFlags = final ? kFinalApproach : kSteering;
+        crowd_->updateAgentParameters(agent.index, &params);
+        agent.finalApproach = final;
     }
 }
 

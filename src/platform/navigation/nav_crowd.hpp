@@ -108,6 +108,7 @@ private:
         glm::vec3 destination{0.0f};
         glm::vec3 target{0.0f};  // destination on the mesh
         std::uint32_t targetRef = 0;
+        bool finalApproach = false;  // steering straight at the end of the path (see SteerFinalApproaches)
     };
 
     void Sync();
@@ -116,6 +117,9 @@ private:
     [[nodiscard]] bool Place(Agent& agent, glm::vec3 position);
     void Request(Agent& agent);
     void CheckArrivals();
+    /// Agents within their slow-down range of the end of their path go straight for it; the others steer
+    /// around agents and walls.
+    void SteerFinalApproaches();
     [[nodiscard]] float CornerDistance(const Agent& agent) const;
     [[nodiscard]] Agent* Find(NavAgentId id);
     [[nodiscard]] const Agent* Find(NavAgentId id) const;

@@ -210,7 +210,9 @@ void CityData::Reindex() {
     IndexByName(vehicles, vehicleIndex_);
 }
 
-CityLoadResult ParseCity(std::string_view text, std::string_view origin) {
+namespace {
+
+CityLoadResult Parse(std::string_view text, std::string_view origin, bool trafficOnly) {
     CityLoadResult result;
     Reader in(origin);
     try {
@@ -219,18 +221,18 @@ CityLoadResult ParseCity(std::string_view text, std::string_view origin) {
             in.Fail("document", "expected a JSON object at the top");
         }
         if (!in.failed()) {
-            ReadGeography(in, doc, result.city);
+            ReadGeography(in, doc, result.city, trafficOnly);
         }
         if (!in.failed()) {
             ReadTraffic(in, doc, result.city);
         }
         if (!in.failed()) {
-            ReadPlaces(in, doc, result.city);
+            if (!trafficOnly) ReadPlaces(in, doc, result.city);
         }
         if (!in.failed()) {
             Flatten(result.city);
             result.city.Reindex();
-            CheckNames(in, result.city);
+            if (!trafficOnly) CheckNames(in, result.city);
         }
     } catch (const json::parse_error& e) {
         in.Fail("not valid JSON", e.what());
@@ -251,7 +253,17 @@ CityLoadResult ParseCity(std::string_view text, std::string_view origin) {
     return result;
 }
 
-CityLoadResult LoadCity(const std::filesystem::path& path) {
+}  // namespace
+
+CityLoadResult ParseCity(std::string_view text, std::string_view origin) { return Parse(text, origin, false); }
+
+CityLoadResult ParseTrafficCity(std::string_view text, std::string_view origin) { return Parse(text, origin, true); }
+
+CityLoadResult LoadCity(const std::filesystem::path& path) { return LoadCityFile(path, false); }
+
+CityLoadResult LoadTrafficCity(const std::filesystem::path& path) { return LoadCityFile(path, true); }
+
+CityLoadResult LoadCityFile(const std::filesystem::path& path, bool trafficOnly) {
     std::error_code ec;
     if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
         CityLoadResult result;
@@ -274,7 +286,7 @@ CityLoadResult LoadCity(const std::filesystem::path& path) {
         engine::Log::Error("city: {}", result.error);
         return result;
     }
-    return ParseCity(text.str(), path.string());
+    return Parse(text.str(), path.string(), trafficOnly);
 }
 
 std::filesystem::path DefaultCityPath() { return engine::AssetsFolder() / "city.json"; }

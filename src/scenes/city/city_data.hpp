@@ -376,6 +376,13 @@ struct CityLoadResult {
 /// The same for text already in memory; `origin` names it in error messages.
 [[nodiscard]] CityLoadResult ParseCity(std::string_view text, std::string_view origin = "city");
 
+/// A traffic-only city (a network to drive, without the gameplay's places): the geography and the
+/// traffic sections, read and checked as `LoadCity` does.
+[[nodiscard]] CityLoadResult LoadTrafficCity(const std::filesystem::path& path);
+[[nodiscard]] CityLoadResult ParseTrafficCity(std::string_view text, std::string_view origin = "city");
+/// `LoadCity` or, with `trafficOnly`, `LoadTrafficCity`.
+[[nodiscard]] CityLoadResult LoadCityFile(const std::filesystem::path& path, bool trafficOnly);
+
 /// The committed city file, assets/city.json.
 [[nodiscard]] std::filesystem::path DefaultCityPath();
 

@@ -624,6 +624,8 @@ std::uint32_t HexOf(SDL_Color c) { return (std::uint32_t{c.r} << 16) | (std::uin
 
 using Shape = MapLegendEntry::Shape;
 
+const MapLegendEntry& LegendNamed(std::string_view text);
+
 constexpr std::uint32_t kOutline = 0x0A0A0A;
 
 // The shapes of the moving kinds, centred on `c` (picture pixels), `len` pixels long, turned by `yaw`
@@ -730,7 +732,23 @@ void DrawMoving(Canvas& cv, MapOverlay::Kind kind, glm::vec3 at, float yaw) {
     ShapePx(cv, ShapeOf(kind), OverlayColor(kind), cv.Px(Ground(at)), OverlayLength(cv, kind), yaw);
 }
 
+SDL_Color LampColor(MapOverlay::Lamp::Colour c) {
+    switch (c) {
+        case MapOverlay::Lamp::Colour::Red: return Hex(LegendNamed("RED LIGHT").color);
+        case MapOverlay::Lamp::Colour::Amber: return Hex(LegendNamed("AMBER LIGHT").color);
+        case MapOverlay::Lamp::Colour::Green: return Hex(LegendNamed("GREEN LIGHT").color);
+    }
+    return Rgb(255, 255, 255);
+}
+
+void LampPx(Canvas& cv, SDL_FPoint at, SDL_Color color, float radius) {
+    cv.DiscPx(at, radius + 1.f, Hex(kOutline));
+    cv.DiscPx(at, radius, color);
+}
+
 void DrawOverlay(Canvas& cv, const MapOverlay& overlay) {
+    for (const MapOverlay::Lamp& lamp : overlay.lamps)
+        LampPx(cv, cv.Px(Ground(lamp.position)), LampColor(lamp.colour), std::max(1.5f, 1.8f * cv.unit()));
     for (const MapOverlay::Item& v : overlay.vehicles) DrawMoving(cv, v.kind, v.position, v.yaw);
     for (const MapOverlay::Item& p : overlay.pedestrians) DrawMoving(cv, p.kind, p.position, 0.f);
     if (overlay.player) {
@@ -772,6 +790,7 @@ void SamplePx(Canvas& cv, const MapLegendEntry& e, SDL_FPoint c, float s) {
             cv.OutlinePx(x, y, w, h, col, std::max(1.f, 1.5f * s / 1.5f));
             break;
         case Shape::Tree: cv.DiscPx(c, 3.f * s, col); break;
+        case Shape::Lamp: LampPx(cv, c, col, 2.f * s); break;
         case Shape::Dot: cv.DiscPx(c, 1.8f * s, col); break;
         case Shape::Marker:
             cv.DiscPx(c, 4.f * s, dark);
@@ -970,6 +989,9 @@ const std::vector<MapLegendEntry>& MapLegend() {
             {Shape::Dashed, 0xFFFFFF, "ISLAND FENCE"},
             {Shape::Tree, 0x548C46, "TREE"},
             {Shape::Dot, 0x1E1E1E, "TRAFFIC LIGHT"},
+            {Shape::Lamp, 0xFF1E1E, "RED LIGHT"},
+            {Shape::Lamp, 0xFFBE00, "AMBER LIGHT"},
+            {Shape::Lamp, 0x28FF3C, "GREEN LIGHT"},
         };
         l.insert(l.end(), std::begin(streets), std::end(streets));
         for (int i = 0; i < static_cast<int>(Mark::Count); ++i) {

@@ -23,8 +23,16 @@ struct MapOverlay {
         float yaw = 0.f;
     };
 
+    /// A lit lamp of a traffic light post.
+    struct Lamp {
+        enum class Colour { Red, Amber, Green };
+        Colour colour = Colour::Red;
+        glm::vec3 position{0.f};
+    };
+
     std::vector<Item> vehicles;
     std::vector<Item> pedestrians;
+    std::vector<Lamp> lamps;
     /// The player; drawn as an arrow along its yaw.
     std::optional<Item> player;
 };
@@ -75,7 +83,7 @@ struct MapImage {
 struct MapLegendEntry {
     /// How the legend's sample is drawn.
     enum class Shape { Area, Building, Road, OneWay, Crossing, Line, Dashed, Outline, Tree, Dot, Marker, Parked,
-                       Vehicle, PoliceVehicle, Bike, Heli, Tank, Boat, Person, Officer, Gangster, Player };
+                       Lamp, Vehicle, PoliceVehicle, Bike, Heli, Tank, Boat, Person, Officer, Gangster, Player };
     Shape shape;
     std::uint32_t color;  // 0xRRGGBB
     const char* text;

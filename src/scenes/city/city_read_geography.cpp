@@ -7,7 +7,7 @@
 
 namespace game::city_reading {
 
-void ReadGeography(Reader& in, const json& doc, CityData& city) {
+void ReadGeography(Reader& in, const json& doc, CityData& city, bool trafficOnly) {
     const std::string format = in.String(doc, "format", "");
     if (!in.failed() && format != kFormat) {
         in.Fail("format", "expected " + Quote(kFormat) + ", found " + Quote(format));
@@ -40,7 +40,8 @@ void ReadGeography(Reader& in, const json& doc, CityData& city) {
         w.rect = in.Rect(j, "rect", at);
         city.water.push_back(std::move(w));
     });
-    if (const json* island = in.Get(doc, "island", "")) {
+    // A traffic-only city may have no island.
+    if (const json* island = in.Get(doc, "island", "", !trafficOnly)) {
         city.island.name = in.Name(*island, "island");
         city.island.rect = in.Rect(*island, "rect", "island");
         city.island.landing = in.String(*island, "landing", "island");

@@ -242,7 +242,7 @@ private:
 inline std::string Quote(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 /// The sections of a document, read in this order into `city`; each stops at the first problem.
-void ReadGeography(Reader& in, const json& doc, CityData& city);
+void ReadGeography(Reader& in, const json& doc, CityData& city, bool trafficOnly = false);
 void ReadTraffic(Reader& in, const json& doc, CityData& city);
 void ReadPlaces(Reader& in, const json& doc, CityData& city);
 

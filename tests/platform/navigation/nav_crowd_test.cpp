@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <limits>
 
 #include "nav_test_world.hpp"
@@ -118,6 +120,42 @@ TEST_F(NavCrowdTest, AnAgentWalksAroundTheWallAndKeepsToItsAreas) {
     Simulate(15.0f, {}, [&] { return crowd_.IsStopped(blocked); });
     EXPECT_TRUE(crowd_.IsStopped(blocked));
     EXPECT_LE(Flat(crowd_.Position(blocked), {62, 0, 50}), 0.6f);
+}
+
+TEST_F(NavCrowdTest, ADestinationOnTheEdgeOfTheWalkableSpaceIsReachedAndStaysReached) {
+    // Destinations off the walkable space snap to its edge; the agent walks right up to the edge point
+    // (wall avoidance must not hold it back short of it) and, asked again, arrives again at once.
+    struct EdgeCase {
+        const char* name;
+        glm::vec3 from, to;
+        int areaMask;
+    };
+    const EdgeCase cases[] = {
+        {"by the wall", {60, 0, 50}, {70.5f, 0, 50}, kWalkableMask},
+        {"by the road it may not enter", {30, 0, 30}, {46, 0, 33}, kWalkableMask},
+        {"at the border", {30, 0, 90}, {33, 0, 100}, kWalkableAndRoad},
+        {"at the hole", {30, 0, 30}, {15, 0, 21}, kWalkableMask},
+    };
+    for (const EdgeCase& c : cases) {
+        for (float stopping : {0.0f, 0.1f}) {
+            SCOPED_TRACE(std::string(c.name) + " stopping " + std::to_string(stopping));
+            NavAgentParams params;
+            params.stoppingDistance = stopping;
+            params.areaMask = c.areaMask;
+            const NavAgentId id = crowd_.AddAgent(c.from, params);
+            ASSERT_TRUE(crowd_.SetDestination(id, c.to));
+            Simulate(30.0f, {}, [&] { return crowd_.IsStopped(id); });
+            EXPECT_TRUE(crowd_.IsStopped(id));
+            Simulate(2.0f);
+            const float limit = std::max(stopping, 0.05f) + 0.01f;
+            EXPECT_LE(crowd_.RemainingDistance(id), limit);
+            ASSERT_TRUE(crowd_.SetDestination(id, c.to));
+            Simulate(0.5f, {}, [&] { return crowd_.IsStopped(id); });
+            EXPECT_TRUE(crowd_.IsStopped(id)) << "asked again where it stands";
+            EXPECT_LE(crowd_.RemainingDistance(id), limit);
+            crowd_.RemoveAgent(id);
+        }
+    }
 }
 
 TEST_F(NavCrowdTest, AgentsThatCrossSteerClearOfEachOther) {

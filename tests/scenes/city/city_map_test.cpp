@@ -236,6 +236,29 @@ TEST(CityMap, ALightGridMarksEveryHundredMetres) {
     }
 }
 
+TEST(CityMap, TrafficCarsHaveTheirOwnColourAndLitLampsShowTheirLight) {
+    const CityData& city = CommittedCity();
+    constexpr int kPixels = 1024;
+    const glm::vec3 traffic{-200.f, 0.f, 420.f};
+    const glm::vec3 parked{-200.f, 0.f, -260.f};
+    const glm::vec3 red{-60.f, 0.f, -255.f};
+    const glm::vec3 green{-500.f, 0.f, 500.f};
+    MapOverlay overlay;
+    overlay.vehicles.push_back({MapOverlay::Kind::TrafficCar, traffic, 0.f});
+    overlay.vehicles.push_back({MapOverlay::Kind::Car, parked, 0.f});
+    overlay.lamps.push_back({MapOverlay::Lamp::Colour::Red, red});
+    overlay.lamps.push_back({MapOverlay::Lamp::Colour::Green, green});
+    const MapImage over = DrawCityMap(city, overlay, kPixels);
+    auto at = [&](glm::vec3 p) {
+        const glm::ivec2 px = CityMapPixel(city, kPixels, p);
+        return over.At(px.x, px.y);
+    };
+    EXPECT_NE(at(traffic), at(parked)) << "traffic cars are told from other cars";
+    EXPECT_EQ(at(red) >> 16, 0xFFu) << "a red lamp";
+    EXPECT_EQ((at(green) >> 8) & 0xFFu, 0xFFu) << "a green lamp";
+    EXPECT_NE(at(red), at(green));
+}
+
 TEST_F(CityMapFile, RefusesBadSizesAndUnwritablePaths) {
     for (int pixels : {0, 10, -5, 511, 100000}) {
         engine::LogCapture log;

@@ -179,30 +179,37 @@ bool CheckWritableFolder(const std::string& option, const std::string& folder, s
 }
 
 int RunProgram(const std::vector<std::string>& args, const ProgramIo& io) {
-    CLI::App app{"gangcity: the headless open-world game"};
+    CLI::App app{"gangcity: the headless open-world game", "gangcity"};
     app.set_version_flag("--version", std::string("gangcity ") + GANGCITY_VERSION);
     app.fallthrough();
     std::string assets;
     app.add_option("--assets", assets,
                    "the folder of the game's data files (default: GANGCITY_ASSETS, else ../share/gangcity beside "
-                   "the program, else the build tree's assets)");
+                   "the program, else the build tree's assets)")
+        ->type_name("DIR");
 
     game::app::SessionOptions session;
     std::string seconds = "600", seed = "1", memory = std::to_string(session.device.systemMemorySize),
                 culture = session.device.culture, hashEvery;
     bool offline = false, verbose = false;
     CLI::App* run = app.add_subcommand("run", "play an automatic session and print its timeline");
-    run->add_option("--seconds", seconds, "game time to play, in seconds")->capture_default_str();
-    run->add_option("--seed", seed, "random seed")->capture_default_str();
-    run->add_option("--data", session.dataFolder, "the player's data folder (default: a fresh temporary one)");
+    run->add_option("--seconds", seconds, "game time to play, in seconds")->type_name("S")->capture_default_str();
+    run->add_option("--seed", seed, "random seed")->type_name("N")->capture_default_str();
+    run->add_option("--data", session.dataFolder, "the player's data folder (default: a fresh temporary one)")
+        ->type_name("DIR");
     run->add_option("--cache", session.cacheFolder,
-                    "folder of derived data such as the navigation mesh (default: the one scripts share)");
-    run->add_option("--memory", memory, "device memory in MB")->capture_default_str();
-    run->add_option("--culture", culture, "device culture, such as en-US or de-DE")->capture_default_str();
+                    "folder of derived data such as the navigation mesh (default: the one scripts share)")
+        ->type_name("DIR");
+    run->add_option("--memory", memory, "device memory in MB")->type_name("MB")->capture_default_str();
+    run->add_option("--culture", culture, "device culture, such as en-US or de-DE")
+        ->type_name("NAME")
+        ->capture_default_str();
     run->add_flag("--offline", offline, "the device has no network");
-    run->add_option("--hash-every", hashEvery, "print the game's state hash every N frames (default: never)");
+    run->add_option("--hash-every", hashEvery, "print the game's state hash every N frames (default: never)")
+        ->type_name("N");
     run->add_option("--remote-config", session.remoteConfig,
-                    "the remote configuration's source: a JSON file or an address (default: the game's own)");
+                    "the remote configuration's source: a JSON file or an address (default: the game's own)")
+        ->type_name("FILE|URL");
     run->add_flag("--verbose", verbose, "print information log lines");
     run->footer(std::string("Example:\n  gangcity run --seconds 120 --seed 7\n\n") + kExitCodes);
 
@@ -210,8 +217,8 @@ int RunProgram(const std::vector<std::string>& args, const ProgramIo& io) {
     bool json = false, junit = false;
     CLI::App* scriptCmd = app.add_subcommand("script", "run a scenario script (its words: docs/scenario.md)");
     scriptCmd->add_option("FILE", scriptFile, "the script, or - for standard input")->required();
-    scriptCmd->add_option("--data", scriptData, "the store's folder (default: a fresh temporary one)");
-    scriptCmd->add_option("--seed", scriptSeed, "random seed")->capture_default_str();
+    scriptCmd->add_option("--data", scriptData, "the store's folder (default: a fresh temporary one)")->type_name("DIR");
+    scriptCmd->add_option("--seed", scriptSeed, "random seed")->type_name("N")->capture_default_str();
     scriptCmd->add_flag("--json", json, "write one JSON object a line: one per checked line, then a summary");
     scriptCmd->add_flag("--junit", junit, "write a JUnit XML report");
     scriptCmd->footer(std::string("Example:\n  gangcity script tests/menu/first_start.gcs --json\n\n") + kExitCodes);
@@ -219,11 +226,14 @@ int RunProgram(const std::vector<std::string>& args, const ProgramIo& io) {
     game::app::MapOptions map;
     std::string size = std::to_string(map.pixels), mapSeed = "1";
     CLI::App* mapCmd = app.add_subcommand("map", "draw the city from above into a PNG picture");
-    mapCmd->add_option("--out", map.out, "the picture to write, or - for standard output")->required();
-    mapCmd->add_option("--size", size, "the city's width and height in pixels (512 to 8192)")->capture_default_str();
-    mapCmd->add_option("--script", map.script, "a scenario script to run first; what it leaves moving is drawn");
-    mapCmd->add_option("--seed", mapSeed, "random seed for the script")->capture_default_str();
-    mapCmd->add_option("--city", map.city, "the city file (default: the game's own city.json)");
+    mapCmd->add_option("--out", map.out, "the picture to write, or - for standard output")->type_name("FILE")->required();
+    mapCmd->add_option("--size", size, "the city's width and height in pixels (512 to 8192)")
+        ->type_name("PIXELS")
+        ->capture_default_str();
+    mapCmd->add_option("--script", map.script, "a scenario script to run first; what it leaves moving is drawn")
+        ->type_name("FILE");
+    mapCmd->add_option("--seed", mapSeed, "random seed for the script")->type_name("N")->capture_default_str();
+    mapCmd->add_option("--city", map.city, "the city file (default: the game's own city.json)")->type_name("FILE");
     mapCmd->footer(std::string("Example:\n  gangcity map --out city.png --size 1024\n\n") + kExitCodes);
     app.footer(std::string("Run 'gangcity COMMAND --help' for a command's options and an example.\n\n") + kExitCodes);
 

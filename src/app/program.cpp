@@ -23,6 +23,7 @@
 #include "app/closest_names.hpp"
 #include "app/exit_codes.hpp"
 #include "app/map_command.hpp"
+#include "app/play_command.hpp"
 #include "app/script_runner.hpp"
 #include "app/temp_folder.hpp"
 #include "platform/assets.hpp"
@@ -32,7 +33,7 @@
 namespace game::app {
 namespace {
 
-const std::vector<std::string> kSubcommands = {"run", "script", "map"};
+const std::vector<std::string> kSubcommands = {"run", "script", "map", "play"};
 
 constexpr const char* kExitCodes =
     "Exit status:\n"
@@ -235,6 +236,31 @@ int RunProgram(const std::vector<std::string>& args, const ProgramIo& io) {
     mapCmd->add_option("--seed", mapSeed, "random seed for the script")->type_name("N")->capture_default_str();
     mapCmd->add_option("--city", map.city, "the city file (default: the game's own city.json)")->type_name("FILE");
     mapCmd->footer(std::string("Example:\n  gangcity map --out city.png --size 1024\n\n") + kExitCodes);
+    game::app::PlayOptions play;
+    bool playOffline = false;
+    std::string windowSize, playSeed = "1", playMemory = std::to_string(play.device.systemMemorySize),
+                playCulture = play.device.culture, adSeconds = "5", shotFrame, maxFrames;
+    CLI::App* playCmd = app.add_subcommand("play", "play the game in a window (or replay a recorded session)");
+    playCmd->add_option("--seed", playSeed, "random seed")->type_name("N")->capture_default_str();
+    playCmd->add_option("--data", play.dataFolder, "the player's data folder (default: a fresh temporary one)")
+        ->type_name("DIR");
+    playCmd->add_option("--window", windowSize, "window size as WxH (default 1280x720)")->type_name("WxH");
+    playCmd->add_option("--memory", playMemory, "device memory in MB")->type_name("MB")->capture_default_str();
+    playCmd->add_option("--culture", playCulture, "device culture, such as en-US or de-DE")
+        ->type_name("NAME")
+        ->capture_default_str();
+    playCmd->add_flag("--offline", playOffline, "the device has no network");
+    playCmd->add_option("--ad-seconds", adSeconds, "seconds an advertisement stays up")->type_name("S")->capture_default_str();
+    playCmd->add_option("--record", play.recordFile, "write every input with its frame number to FILE")->type_name("FILE");
+    playCmd->add_option("--replay", play.replayFile, "play back a recorded session")->type_name("FILE");
+    playCmd->add_flag("--headless", play.headless, "with --replay: no window, the same frames");
+    playCmd->add_option("--screenshot", play.screenshotFile, "save the window as a PNG file at frame --at")->type_name("FILE");
+    playCmd->add_option("--at", shotFrame, "the frame of the screenshot")->type_name("FRAME");
+    playCmd->add_flag("--software", play.software, "use the software renderer");
+    playCmd->add_flag("--fast", play.fast, "a windowed replay runs as fast as it can");
+    playCmd->add_option("--frames", maxFrames, "stop after this many frames (default: until the window closes)")
+        ->type_name("N");
+    playCmd->footer(std::string("Example:\n  gangcity play --record session.txt\n\n") + kExitCodes);
     app.footer(std::string("Run 'gangcity COMMAND --help' for a command's options and an example.\n\n") + kExitCodes);
 
     const std::optional<std::string> asked = AskedSubcommand(args);
@@ -248,9 +274,9 @@ int RunProgram(const std::vector<std::string>& args, const ProgramIo& io) {
     if (asked && std::find(kSubcommands.begin(), kSubcommands.end(), *asked) == kSubcommands.end()) {
         const std::string hint = DidYouMean(*asked, kSubcommands);
         return fail("gangcity", "unknown command " + Quoted(*asked) + (hint.empty() ? "; the" : hint + " The") +
-                                    " commands are run, script and map (see gangcity --help)");
+                                    " commands are run, script, map and play (see gangcity --help)");
     }
-    if (!asked && !wantsHelp) return fail("gangcity", "a command is needed: run, script or map (see gangcity --help)");
+    if (!asked && !wantsHelp) return fail("gangcity", "a command is needed: run, script, map or play (see gangcity --help)");
 
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
@@ -329,6 +355,53 @@ int RunProgram(const std::vector<std::string>& args, const ProgramIo& io) {
         options.name = scriptFile == "-" ? "standard input" : scriptFile;
         ScriptRunner runner(options, io.out);
         return runner.Run(text);
+    }
+    if (*playCmd) {
+        const auto n = Seed(playSeed, error);
+        if (!n) return fail(who, error);
+        const auto mb = Whole<int>("--memory", playMemory, 1, std::numeric_limits<int>::max(),
+                                   "a whole number of megabytes greater than 0", error);
+        if (!mb) return fail(who, error);
+        if (!Culture(playCulture, error)) return fail(who, error);
+        double ad = 0;
+        {
+            const char* end = adSeconds.data() + adSeconds.size();
+            const auto [ptr, ec] = std::from_chars(adSeconds.data(), end, ad);
+            if (adSeconds.empty() || ptr != end || ec != std::errc() || !std::isfinite(ad) || ad < 0)
+                return fail(who, "--ad-seconds must be a number of 0 or more, got " + Quoted(adSeconds));
+        }
+        if (!windowSize.empty()) {
+            const std::size_t x = windowSize.find_first_of("xX");
+            std::string ignored;
+            const auto w = x == std::string::npos ? std::nullopt : Whole<int>("--window", windowSize.substr(0, x), 64, 8192, "", ignored);
+            const auto h = x == std::string::npos ? std::nullopt : Whole<int>("--window", windowSize.substr(x + 1), 64, 8192, "", ignored);
+            if (!w || !h)
+                return fail(who, "--window must be WxH with each from 64 to 8192, got " + Quoted(windowSize));
+            play.width = *w;
+            play.height = *h;
+        }
+        if (!shotFrame.empty()) {
+            const auto at = Whole<std::int64_t>("--at", shotFrame, 0, std::numeric_limits<std::int64_t>::max(),
+                                                "a whole frame number of 0 or more", error);
+            if (!at) return fail(who, error);
+            play.screenshotFrame = *at;
+        }
+        if (!play.screenshotFile.empty() && play.screenshotFrame < 0) return fail(who, "--screenshot needs --at FRAME");
+        if (!maxFrames.empty()) {
+            const auto frames = Whole<std::uint64_t>("--frames", maxFrames, 0, std::numeric_limits<std::uint64_t>::max(),
+                                                     "a whole number of 0 or more", error);
+            if (!frames) return fail(who, error);
+            play.maxFrames = *frames;
+        }
+        DataFolder data;
+        if (!PrepareDataFolder(play.dataFolder, "gangcity-play-", data, error)) return fail(who, error);
+        play.dataFolder = data.path;
+        play.seed = *n;
+        play.device.systemMemorySize = *mb;
+        play.device.culture = playCulture;
+        play.adSeconds = ad;
+        if (playOffline) play.device.reachability = engine::NetworkReachability::NotReachable;
+        return game::app::RunPlay(play, io.out, io.err);
     }
     const auto px = Whole<int>("--size", size, 512, 8192, "a whole number of pixels from 512 to 8192", error);
     if (!px) return fail(who, error);

@@ -57,9 +57,9 @@ TEST_F(Program, BadArgumentsAndUnreadableInputsExitWithTwoAndSayWhich) {
         std::string message;
     };
     const Case cases[] = {
-        {{}, "gangcity: a command is needed: run, script or map"},
-        {{"jump"}, "unknown command 'jump'; the commands are run, script and map"},
-        {{"scirpt", "x.gcs"}, "unknown command 'scirpt'; did you mean 'script'? The commands are run, script and map"},
+        {{}, "gangcity: a command is needed: run, script, map or play"},
+        {{"jump"}, "unknown command 'jump'; the commands are run, script, map and play"},
+        {{"scirpt", "x.gcs"}, "unknown command 'scirpt'; did you mean 'script'? The commands are run, script, map and play"},
         {{"run", "--seconds", "abc"}, "gangcity run: --seconds must be a number greater than 0, got 'abc'"},
         {{"run", "--seconds", "0"}, "--seconds must be a number greater than 0, got '0'"},
         {{"run", "--seconds", "-5"}, "--seconds must be a number greater than 0, got '-5'"},
@@ -90,6 +90,12 @@ TEST_F(Program, BadArgumentsAndUnreadableInputsExitWithTwoAndSayWhich) {
         {{"map", "--out", dir_.str() + "/no/such/folder/city.png", "--size", "512"},
          "gangcity map: cannot write '" + dir_.str() + "/no/such/folder/city.png': No such file or directory"},
         {{"--assets", dir_.str(), "script", script}, "--assets '" + dir_.str() + "' holds no city.json"},
+        {{"play", "--window", "big"}, "gangcity play: --window must be WxH with each from 64 to 8192, got 'big'"},
+        {{"play", "--window", "10x10"}, "--window must be WxH with each from 64 to 8192, got '10x10'"},
+        {{"play", "--ad-seconds", "-1"}, "--ad-seconds must be a number of 0 or more, got '-1'"},
+        {{"play", "--screenshot", "x.png"}, "--screenshot needs --at FRAME"},
+        {{"play", "--at", "soon", "--screenshot", "x.png"}, "--at must be a whole frame number of 0 or more, got 'soon'"},
+        {{"play", "--culture", "xx"}, "--culture 'xx' is not a culture the game knows"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -147,7 +153,7 @@ TEST_F(Program, VersionAndEachCommandsHelpShowDefaultsAnExampleAndTheExitCodes) 
         std::vector<std::string> shows;
     };
     const Case cases[] = {
-        {{"--help"}, {"run", "script", "map", "Exit status:", "3  an error in a script"}},
+        {{"--help"}, {"run", "script", "map", "play", "Exit status:", "3  an error in a script"}},
         {{"run", "--help"}, {"--seconds", "600", "en-US", "Example:\n  gangcity run --seconds 120 --seed 7", "Exit status:"}},
         {{"script", "--help"}, {"--json", "--junit", "Example:\n  gangcity script", "2  a usage error"}},
         {{"map", "--help"}, {"--size", "2048", "standard output", "Example:\n  gangcity map --out city.png", "Exit status:"}},

@@ -118,8 +118,12 @@ struct RendererDeleter {
 // Draws in world coordinates (x east, z north) onto the renderer, north up.
 class Canvas {
 public:
-    Canvas(SDL_Renderer* renderer, const CityRect& bounds, int pixels, glm::vec2 offset, std::vector<MapLabel>* labels)
-        : r_(renderer), pixels_(pixels), offset_(offset), labels_(labels) {
+    /// The city's square starts at `offset` in the picture; texts drawn are noted in `labels` (when given)
+    /// and kept inside the square. `unit` > 0 sets the design unit in pixels instead of deriving it from
+    /// the picture's size.
+    Canvas(SDL_Renderer* renderer, const CityRect& bounds, int pixels, glm::vec2 offset, std::vector<MapLabel>* labels,
+           float unit = 0.f)
+        : r_(renderer), pixels_(pixels), offset_(offset), labels_(labels), unit_(unit) {
         const glm::vec2 size = bounds.Size();
         scale_ = static_cast<float>(pixels) / std::max(size.x, size.y);
         // Centre the bounds when they are not square.
@@ -146,8 +150,13 @@ public:
     [[nodiscard]] float scale() const { return scale_; }
     [[nodiscard]] int pixels() const { return pixels_; }
     // The size of one design unit: a 1024-pixel map has units of one pixel.
-    [[nodiscard]] float unit() const { return std::max(0.5f, pixels_ / 1024.f); }
-    [[nodiscard]] int textScale() const { return std::max(1, static_cast<int>(std::lround(pixels_ / 1024.f))); }
+    [[nodiscard]] float unit() const { return unit_ > 0.f ? unit_ : std::max(0.5f, pixels_ / 1024.f); }
+    [[nodiscard]] int textScale() const {
+        return std::max(1, static_cast<int>(std::lround(unit_ > 0.f ? unit_ : pixels_ / 1024.f)));
+    }
+    /// Whether labels are kept inside the city's square: a whole map does, a tile of a larger view
+    /// (whose labels run on into the next tile) does not.
+    [[nodiscard]] bool keepsLabelsInside() const { return labels_ != nullptr; }
 
     [[nodiscard]] SDL_FPoint Px(glm::vec2 w) const {
         return {offset_.x + (w.x - origin_.x) * scale_, offset_.y + pixels_ - (w.y - origin_.y) * scale_};
@@ -271,6 +280,7 @@ private:
     int pixels_;
     glm::vec2 offset_;
     std::vector<MapLabel>* labels_;
+    float unit_ = 0.f;
     float scale_ = 1.f;
     glm::vec2 origin_{0.f};
 };
@@ -495,6 +505,10 @@ void Marker(Canvas& cv, glm::vec3 w, Mark m, float radius) { MarkerPx(cv, cv.Px(
 void Label(Canvas& cv, glm::vec3 w, std::string_view text, float offsetPx) {
     const SDL_FPoint p = cv.Px(Ground(w));
     const int s = cv.textScale();
+    if (!cv.keepsLabelsInside()) {
+        cv.LabelPx(p.x + offsetPx, p.y - 3.5f * s, text, s, palette::kText);
+        return;
+    }
     const float width = Canvas::TextWidth(text, s);
     const glm::vec2 lo = cv.offset() + glm::vec2(static_cast<float>(s));
     const glm::vec2 hi = cv.offset() + glm::vec2(static_cast<float>(cv.pixels() - s));
@@ -1125,6 +1139,18 @@ MapImage DrawCityMap(const CityData& city, const MapOverlay& overlay, int pixels
         return {};
     }
     return image;
+}
+
+void DrawCityRegion(const CityData& city, SDL_Renderer* renderer, const CityRect& region, int pixels, float unit) {
+    SDL_SetRenderDrawColor(renderer, palette::kSea.r, palette::kSea.g, palette::kSea.b, 255);
+    SDL_RenderClear(renderer);
+    Canvas cv(renderer, region, pixels, glm::vec2(0.f), nullptr, unit);
+    DrawGround(cv, city);
+    DrawRoads(cv, city);
+    DrawTrees(cv, city);
+    DrawBuildings(cv, city);
+    DrawIslandFence(cv, city);
+    DrawPlaces(cv, city);
 }
 
 bool RenderCityMap(const CityData& city, const MapOverlay& overlay, const std::string& pngPath, int pixels) {

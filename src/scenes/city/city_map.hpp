@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct SDL_Renderer;
+
 namespace game {
 
 /// The moving things drawn over the city map, all in world coordinates.
@@ -100,6 +102,13 @@ struct MapLegendEntry {
 /// map can show. Uses SDL's software renderer on a memory surface, so no display is needed. `pixels` is
 /// the edge of the city's square (512 to 8192); an empty image and one error line in the log otherwise.
 [[nodiscard]] MapImage DrawCityMap(const CityData& city, const MapOverlay& overlay, int pixels);
+
+/// Draws the static part of the map (water, land, roads, trees, buildings, the island fence, points of
+/// interest; no overlay, no legend) of the square world rectangle `region` over the whole target of
+/// `renderer`, `pixels` on each side, north up. Markers and labels are drawn in design units of `unit`
+/// pixels, so they keep their size whatever part of the city is drawn: views that cache the city in
+/// tiles draw each tile with it.
+void DrawCityRegion(const CityData& city, SDL_Renderer* renderer, const CityRect& region, int pixels, float unit);
 
 /// Draws the map as `DrawCityMap` does and saves it as a PNG file at `pngPath`. Returns false, with
 /// one error line in the log, when the size is out of range or the file cannot be written.

@@ -132,21 +132,25 @@ public:
         };
         const RewardOrder order = plan.order;
         const double closeEarnDelay = plan.closeEarnDelay;
-        sim.Later(plan.watch, [&sim, alive, earns, order, closeEarnDelay, earn, close] {
+        auto end = std::make_shared<ShowEnd>();
+        end->run = [&sim, alive, earns, order, closeEarnDelay, earn, close](bool watched) {
             if (alive.expired())
                 return;
-            if (earns && order != RewardOrder::CloseEarn)
+            const bool pays = earns && watched;
+            if (pays && order != RewardOrder::CloseEarn)
                 earn();
-            if (earns && order == RewardOrder::EarnTwice)
+            if (pays && order == RewardOrder::EarnTwice)
                 earn();
             close();
-            if (earns && order == RewardOrder::CloseEarn) {
+            if (pays && order == RewardOrder::CloseEarn) {
                 if (closeEarnDelay > 0)
                     sim.Later(closeEarnDelay, earn);
                 else
                     earn();
             }
-        });
+        };
+        sim.showEnd_ = end;
+        sim.Later(plan.watch, [end] { end->Finish(true); });
     }
 
     void Destroy() override { state_ = State::Destroyed; }
@@ -407,11 +411,13 @@ public:
         const ShowPlan plan = sim.PlanShow();
         const bool twice = plan.order == RewardOrder::EarnTwice;
         std::weak_ptr<bool> alive = sim.alive_;
-        sim.Later(plan.watch, [&sim, alive, kind, listener, placement, twice, earns = plan.earns] {
+        auto end = std::make_shared<ShowEnd>();
+        end->run = [&sim, alive, kind, listener, placement, twice, earns = plan.earns](bool watched) {
             if (alive.expired())
                 return;
             sim.Leave();
-            const ShowCompletionState state = earns ? ShowCompletionState::Completed : ShowCompletionState::Skipped;
+            const ShowCompletionState state =
+                earns && watched ? ShowCompletionState::Completed : ShowCompletionState::Skipped;
             for (int i = 0; i < (twice ? 2 : 1); ++i) {
                 if (state == ShowCompletionState::Completed) {
                     ++sim.earned_[Index(kind)];
@@ -421,7 +427,9 @@ public:
                 if (auto l = listener.lock())
                     l->OnShowComplete(placement, state);
             }
-        });
+        };
+        sim.showEnd_ = end;
+        sim.Later(plan.watch, [end] { end->Finish(true); });
     }
 
     /// A placement whose name says "rewarded" is the rewarded one; every other is the interstitial.
@@ -557,6 +565,15 @@ void AdSimulation::Open(AdKind kind, const std::string& unit) {
         pausedApp_ = true;
         engine_.SetPaused(true);
     });
+}
+
+bool AdSimulation::LeaveShowing() {
+    std::shared_ptr<ShowEnd> end = showEnd_;
+    if (!onScreen_ || !end || end->done)
+        return false;
+    end->done = true;
+    Later(0, [end] { end->run(false); });
+    return true;
 }
 
 void AdSimulation::Leave() {

@@ -159,6 +159,10 @@ public:
     }
     /// True while a full-screen advertisement of either network is on screen.
     [[nodiscard]] bool IsShowing() const { return onScreen_; }
+    /// The viewer leaves the advertisement on screen before its end (the window's skip button): it
+    /// closes at the start of the next frame without its reward, whatever the viewer setting. False
+    /// when nothing is on screen or its end is already on the way.
+    bool LeaveShowing();
 
     // Banners.
 
@@ -183,6 +187,19 @@ private:
     friend class FullScreen;
     friend class Banner;
     friend class Form;
+
+    /// How the show on screen ends: once, by its watch time running out (watched) or by the viewer
+    /// leaving early.
+    struct ShowEnd {
+        bool done = false;
+        std::function<void(bool watched)> run;
+        void Finish(bool watched) {
+            if (done)
+                return;
+            done = true;
+            run(watched);
+        }
+    };
 
     struct Pending {
         double due;
@@ -242,6 +259,7 @@ private:
     std::string rewardType_ = "Reward";
     bool onScreen_ = false;
     bool pausedApp_ = false;
+    std::shared_ptr<ShowEnd> showEnd_;
     std::vector<Pending> pending_;
     std::uint64_t seq_ = 0;
     bool pumpPosted_ = false;

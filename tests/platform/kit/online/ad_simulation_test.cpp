@@ -196,6 +196,43 @@ TEST_F(AdSimulationTest, AShowLeavesTheAppAndComesBackJustBeforeItsEndInTheSetOr
     EXPECT_EQ(sim.RewardsEarned(AdKind::Rewarded), 5);
 }
 
+TEST_F(AdSimulationTest, AViewerWhoLeavesEarlyClosesTheShowOnTheNextFrameWithoutItsReward) {
+    sim.SetFill(AdKind::Rewarded, true);
+    sim.SetWatchDuration(30);
+    sim.SetViewerEarns(true);
+    EXPECT_FALSE(sim.LeaveShowing()) << "nothing on screen";
+    auto ad = Load(AdFormat::Rewarded, "u");
+    Record(*ad);
+    journal.clear();
+    ad->Show(Earn());
+    engine.Advance(1.0);
+    ASSERT_TRUE(sim.IsShowing());
+    EXPECT_TRUE(sim.LeaveShowing());
+    EXPECT_FALSE(sim.LeaveShowing()) << "its end is already on the way";
+    EXPECT_TRUE(sim.IsShowing()) << "never inside the call";
+    engine.Frames(1);
+    EXPECT_FALSE(sim.IsShowing());
+    EXPECT_FALSE(engine.paused());
+    EXPECT_EQ(journal, (std::vector<std::string>{"background", "opened", "foreground", "closed"}));
+    engine.Advance(31.0);
+    EXPECT_EQ(journal.size(), 4u) << "the watch time running out later changes nothing";
+    EXPECT_EQ(sim.RewardsEarned(), 0);
+
+    // The second network reports a show left early as skipped.
+    auto listener = std::make_shared<Listener>();
+    sim.SetFill(AdKind::BackupRewarded, true);
+    sim.Second().Load("rewardedVideo", listener);
+    engine.Frames(1);
+    listener->heard.clear();
+    sim.Second().Show("rewardedVideo", listener);
+    engine.Frames(1);
+    EXPECT_TRUE(sim.LeaveShowing());
+    engine.Frames(1);
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"start rewardedVideo", "complete rewardedVideo skipped"}));
+    engine.Advance(31.0);
+    EXPECT_EQ(listener->heard.size(), 2u);
+}
+
 TEST_F(AdSimulationTest, OneAdIsUpAtATimeAndAFailureToOpenNeitherShowsNorLeavesTheApp) {
     sim.SetFill(AdKind::Interstitial, true);
     sim.SetWatchDuration(1);

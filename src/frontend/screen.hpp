@@ -1,0 +1,104 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "frontend/controls.hpp"
+#include "frontend/ui_layout.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+
+namespace game {
+struct CityData;
+}
+
+namespace game::frontend {
+
+/// How the screen is made.
+struct ScreenOptions {
+    int width = 1280;
+    int height = 720;
+    /// A window on the display; otherwise a picture in memory (for a screenshot of a headless run).
+    bool window = true;
+    /// The software renderer even where an accelerated one exists.
+    bool software = false;
+    /// Wait for the display's refresh on each present (the live game); a replay runs as fast as it can.
+    bool vsync = true;
+};
+
+/// The game drawn from above: the city (cached as textures per zoom level, drawn once per tile), every
+/// moving thing with its heading, the HUD read from the game's objects, every showing canvas of the UI
+/// model, the minimap, the full map and the advertisement card.
+class Screen {
+public:
+    /// Opens the window (or the picture in memory). Null with `error` set when that fails, such as
+    /// when there is no display.
+    static std::unique_ptr<Screen> Open(const ScreenOptions& options, const CityData* city, std::string& error);
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    /// Draws one frame of the game as it is now (shown by Present).
+    void Draw(engine::Engine& engine, const std::vector<PanelView>& panels, const Controls& controls);
+    /// Shows the frame drawn.
+    void Present();
+    /// Saves the frame drawn (before Present) as a PNG file; false with `error` set when that fails.
+    bool SavePng(const std::string& path, std::string& error);
+    /// The renderer's name ("software", "opengl", ...).
+    [[nodiscard]] std::string RendererName() const;
+    [[nodiscard]] int width() const { return options_.width; }
+    [[nodiscard]] int height() const { return options_.height; }
+    /// Where the HUD's coin read-out is drawn (window pixels).
+    [[nodiscard]] static Box CoinReadout();
+    /// City tiles made so far (each is drawn once and kept).
+    [[nodiscard]] std::size_t TilesMade() const { return tilesMade_; }
+
+private:
+    Screen() = default;
+
+    struct Thing;
+    void RefreshThings(engine::Engine& engine);
+    void DrawCity(glm::vec2 centre, float scale, int vx, int vy, int vw, int vh);
+    void DrawThings(engine::Engine& engine, glm::vec2 centre, float scale, int vx, int vy, int vw, int vh, bool small);
+    void DrawHud(engine::Engine& engine);
+    void DrawPanels(const std::vector<PanelView>& panels, const Controls& controls);
+    void DrawAdCard();
+    SDL_Texture* Tile(float scale, int tx, int ty);
+    void Text(const std::string& text, float x, float y, int size, std::uint32_t rgba, bool centred = false,
+              float maxWidth = 0.f);
+    void Fill(float x, float y, float w, float h, std::uint32_t rgba);
+    void Frame(float x, float y, float w, float h, std::uint32_t rgba);
+
+    ScreenOptions options_;
+    const CityData* city_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::map<int, TTF_Font*> fonts_;
+    std::string fontPath_;
+    /// Text pictures by text, size and colour; cleared when it grows large.
+    std::map<std::tuple<std::string, int, std::uint32_t>, std::tuple<SDL_Texture*, int, int>> texts_;
+    /// City tiles by scale (pixels per metre × 1000), column and row.
+    std::map<std::tuple<int, int, int>, SDL_Texture*> tiles_;
+    std::size_t tilesMade_ = 0;
+    std::vector<Thing> things_;
+    std::uint64_t thingsVersion_ = ~0ull;
+    std::uint64_t frame_ = 0;
+};
+
+}  // namespace game::frontend

@@ -1,0 +1,430 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/auto_player_moves.hpp"
+#include "app/play_command.hpp"
+#include "platform/kit/online/ad_simulation.hpp"
+#include "core/game_manager.hpp"
+#include "economy/datasaver.hpp"
+#include "frontend/recording.hpp"
+#include "frontend/screen.hpp"
+#include "frontend/ui_layout.hpp"
+#include "platform/engine.hpp"
+#include "platform/game_object.hpp"
+#include "platform/kit/character/third_person_controller.hpp"
+#include "platform/ui.hpp"
+#include "scenes/scenes.hpp"
+#include "temp_dir.hpp"
+
+namespace game::app {
+namespace {
+
+using frontend::InputEvent;
+
+constexpr int kW = 1280;
+constexpr int kH = 720;
+
+/// A player made of code: it looks at the screen's layout and the city like a person would and gives
+/// only window inputs (clicks on the buttons it sees, held keys). It gets through the menus, walks to
+/// his car, gets in with E, drives off, stops, opens the pause panel with Esc and closes it again.
+class Driver {
+public:
+    void operator()(engine::Engine& engine, std::vector<InputEvent>& out) {
+        ++frame_;
+        if (wait_ > 0) {
+            --wait_;
+            return;
+        }
+        GameManager* gm = GameManager::Instance.get();
+        const auto panels = frontend::LayoutPanels(engine, kW, kH);
+        // An advertisement covers the window: the player skips it on its card.
+        if (auto* ads = engine.FindService<engine::AdSimulation>(); ads && ads->IsShowing()) {
+            const frontend::Box skip = frontend::AdCardLayout(kW, kH).skip;
+            out.push_back({InputEvent::Kind::MouseDown, "", 1, skip.x + 10, skip.y + 10});
+            out.push_back({InputEvent::Kind::MouseUp, "", 1, skip.x + 10, skip.y + 10});
+            ++adsSkipped;
+            wait_ = 10;
+            return;
+        }
+        if (phase_ == Phase::Menus) {
+            if (gm && engine.activeScene().name() == scenes::kGameplay && !Showing(engine, "Loading") &&
+                engine.timeScale() > 0.f && !AnyPanel(panels)) {
+                phase_ = Phase::Walk;
+                start_ = Where(*gm);
+                coinsAtStart = DATASAVER::instance().Coins();
+                return;
+            }
+            // Whatever covers play is answered with its way forward.
+            for (const char* button : {"OnClickAccept", "CloseNoAd", "OnClickPPBack", "CloseRewardPanel", "PlayMode",
+                                       "CloseOfferPanel", "OnCLickMenuPlay", "Next", "OnClickResume"})
+                if (Click(panels, button, out)) {
+                    wait_ = 20;
+                    return;
+                }
+            return;
+        }
+        if (!gm) return;
+        switch (phase_) {
+            case Phase::Walk: {
+                engine::GameObject* car = gm->PlayerCar.get();
+                if (!car) return;
+                const glm::vec3 here = Where(*gm);
+                const glm::vec3 to = car->transform().position();
+                const glm::vec2 d{to.x - here.x, to.z - here.z};
+                if (glm::length(d) < 3.f || frame_ > walkLimit_) {
+                    Keys(out, false, false, false, false);
+                    out.push_back({InputEvent::Kind::KeyDown, "E"});
+                    out.push_back({InputEvent::Kind::KeyUp, "E"});
+                    phase_ = Phase::GetIn;
+                    wait_ = 60;
+                    return;
+                }
+                // Keys towards the car, north up: a diagonal when both axes are far off.
+                Keys(out, d.y > 0.7f, d.y < -0.7f, d.x < -0.7f, d.x > 0.7f);
+                return;
+            }
+            case Phase::GetIn:
+                if (!gm->InCar) {
+                    out.push_back({InputEvent::Kind::KeyDown, "E"});
+                    out.push_back({InputEvent::Kind::KeyUp, "E"});
+                    wait_ = 60;
+                    if (++tries_ > 5) phase_ = Phase::Pause;
+                    return;
+                }
+                driveFrom_ = Where(*gm);
+                route_ = moves::RoadRoute(driveFrom_, driveFrom_ + glm::vec3(150.f, 0.f, -40.f));
+                out.push_back({InputEvent::Kind::KeyDown, "W"});
+                phase_ = Phase::Drive;
+                driveFrames_ = 0;
+                return;
+            case Phase::Drive: {
+                ++driveFrames_;
+                const glm::vec3 here = Where(*gm);
+                // Steered with the arrow keys towards the next turn of a route over the roads.
+                while (route_.size() > 1 && moves::Flat(here, route_.front()) < 7.f) route_.erase(route_.begin());
+                if (gm->CurrentVehicle && !route_.empty()) {
+                    const float turn = moves::TurnTowards(here, gm->CurrentVehicle->transform().forward(), route_.front());
+                    Steer(out, turn < -5.f, turn > 5.f);
+                }
+                if (glm::distance(here, driveFrom_) > 70.f || driveFrames_ > 900) {
+                    Steer(out, false, false);
+                    out.push_back({InputEvent::Kind::KeyUp, "W"});
+                    out.push_back({InputEvent::Kind::KeyDown, "Space"});
+                    phase_ = Phase::Stop;
+                    wait_ = 90;
+                }
+                return;
+            }
+            case Phase::Stop:
+                out.push_back({InputEvent::Kind::KeyUp, "Space"});
+                phase_ = Phase::Pause;
+                return;
+            case Phase::Pause:
+                out.push_back({InputEvent::Kind::KeyDown, "Escape"});
+                out.push_back({InputEvent::Kind::KeyUp, "Escape"});
+                phase_ = Phase::Resume;
+                tries_ = 0;
+                wait_ = 30;
+                return;
+            case Phase::Resume:
+                sawPause = sawPause || Showing(engine, "PausePanel");
+                // The panel's own resume button, clicked where the window shows it, until it closes.
+                if (Showing(engine, "PausePanel")) {
+                    Click(panels, "OnClickResume", out);
+                    wait_ = 30;
+                    if (++tries_ < 20) return;
+                }
+                phase_ = Phase::Done;
+                return;
+            case Phase::Done:
+            case Phase::Menus:
+                return;
+        }
+    }
+
+    [[nodiscard]] bool done() const { return phase_ == Phase::Done && wait_ == 0; }
+
+    glm::vec3 start_{0.f};
+    int coinsAtStart = 0;
+    bool sawPause = false;
+    int adsSkipped = 0;
+
+private:
+    enum class Phase { Menus, Walk, GetIn, Drive, Stop, Pause, Resume, Done };
+
+    static glm::vec3 Where(GameManager& gm) {
+        if (gm.InCar && gm.CurrentVehicle) return gm.CurrentVehicle->transform().position();
+        return gm.Character ? gm.Character->transform().position() : glm::vec3(0.f);
+    }
+    static bool Showing(engine::Engine& engine, const char* name) {
+        engine::GameObject* o = engine.FindObject(name);
+        return o && o->activeInHierarchy();
+    }
+    static bool AnyPanel(const std::vector<frontend::PanelView>& panels) {
+        for (const auto& p : panels)
+            if (!p.hud) return true;
+        return false;
+    }
+    static bool Click(const std::vector<frontend::PanelView>& panels, const char* name, std::vector<InputEvent>& out) {
+        for (auto p = panels.rbegin(); p != panels.rend(); ++p)
+            for (const frontend::Widget& w : p->widgets)
+                if (w.kind == frontend::Widget::Kind::Button && w.enabled && w.object->name == name) {
+                    const float x = w.box.x + w.box.w / 2, y = w.box.y + w.box.h / 2;
+                    out.push_back({InputEvent::Kind::MouseDown, "", 1, x, y});
+                    out.push_back({InputEvent::Kind::MouseUp, "", 1, x, y});
+                    return true;
+                }
+        return false;
+    }
+    void Steer(std::vector<InputEvent>& out, bool left, bool right) {
+        const std::pair<const char*, bool> want[] = {{"Left", left}, {"Right", right}};
+        for (auto [key, on] : want) {
+            bool& held = arrows_[key[0] == 'L' ? 0 : 1];
+            if (held != on) out.push_back({on ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, key});
+            held = on;
+        }
+    }
+    void Keys(std::vector<InputEvent>& out, bool up, bool down, bool left, bool right) {
+        const std::pair<const char*, bool> want[] = {{"W", up}, {"S", down}, {"A", left}, {"D", right}};
+        for (auto [key, on] : want) {
+            bool& held = held_[key[0] - 'A'];
+            if (held != on) out.push_back({on ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, key});
+            held = on;
+        }
+    }
+
+    Phase phase_ = Phase::Menus;
+    int frame_ = 0;
+    int wait_ = 0;
+    int tries_ = 0;
+    int driveFrames_ = 0;
+    int walkLimit_ = 60 * 90;
+    glm::vec3 driveFrom_{0.f};
+    std::array<bool, 26> held_{};
+    std::array<bool, 2> arrows_{};
+    std::vector<glm::vec3> route_;
+};
+
+/// What the game's state was as a session ended.
+struct Seen {
+    bool inCar = false;
+    float moved = 0.f;
+    bool pauseOpen = true;
+    int coins = 0;
+    float timeScale = 0.f;
+};
+
+std::string LastLine(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return last;
+}
+
+/// Runs a command, returning its exit status and standard output.
+int Shell(const std::string& command, std::string& output) {
+    output.clear();
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+/// The pixels of a PNG written by the game (8-bit RGB, rows unfiltered or "Up"-filtered).
+bool ReadPng(const std::string& path, int& w, int& h, std::vector<std::uint8_t>& rgb) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (f.size() < 8 || !std::equal(sig, sig + 8, f.begin())) return false;
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(f[at]) << 24 | f[at + 1] << 16 | f[at + 2] << 8 | f[at + 3];
+    };
+    std::vector<std::uint8_t> z;
+    for (std::size_t at = 8; at + 8 <= f.size();) {
+        const std::uint32_t len = u32(at);
+        const std::string type(f.begin() + static_cast<long>(at) + 4, f.begin() + static_cast<long>(at) + 8);
+        if (at + 12 + len > f.size()) return false;
+        if (type == "IHDR") {
+            w = static_cast<int>(u32(at + 8));
+            h = static_cast<int>(u32(at + 12));
+        } else if (type == "IDAT") {
+            z.insert(z.end(), f.begin() + static_cast<long>(at) + 8, f.begin() + static_cast<long>(at + 8 + len));
+        }
+        at += 12 + len;
+    }
+    const std::size_t stride = static_cast<std::size_t>(w) * 3;
+    std::vector<std::uint8_t> raw((stride + 1) * static_cast<std::size_t>(h));
+    uLongf size = static_cast<uLongf>(raw.size());
+    if (w <= 0 || h <= 0 || uncompress(raw.data(), &size, z.data(), static_cast<uLong>(z.size())) != Z_OK) return false;
+    rgb.assign(stride * static_cast<std::size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t filter = raw[(stride + 1) * static_cast<std::size_t>(y)];
+        if (filter > 2) return false;
+        for (std::size_t i = 0; i < stride; ++i) {
+            std::uint8_t v = raw[(stride + 1) * static_cast<std::size_t>(y) + 1 + i];
+            if (filter == 2 && y > 0) v = static_cast<std::uint8_t>(v + rgb[stride * static_cast<std::size_t>(y - 1) + i]);
+            if (filter == 1 && i >= 3) v = static_cast<std::uint8_t>(v + rgb[stride * static_cast<std::size_t>(y) + i - 3]);
+            rgb[stride * static_cast<std::size_t>(y) + i] = v;
+        }
+    }
+    return true;
+}
+
+/// One recorded session, made once for the suite: the code player's live game, recorded.
+class PlayRecording : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<gangcity::testing::TempDir>();
+        recording_ = (folder_->path() / "session.gcrec").string();
+        Driver driver;
+        PlayOptions options;
+        options.seed = 7;
+        options.recordFile = recording_;
+        options.headless = true;
+        options.maxFrames = 60 * 150;
+        // The session ends a second after the driver is done.
+        int after = -1;
+        options.player = [&driver, &after](engine::Engine& engine, std::vector<InputEvent>& out) {
+            driver(engine, out);
+            if (driver.done() && after < 0) after = static_cast<int>(engine.frameCount()) + 60;
+            return after < 0 || static_cast<int>(engine.frameCount()) < after;
+        };
+        std::ostringstream out, err;
+        const int status = RunPlay(options, out, err);
+        liveStatus_ = status;
+        liveOut_ = out.str() + err.str();
+        sawPause_ = driver.sawPause;
+        shotFrame_ = after - 10;
+        coinsAtStart_ = driver.coinsAtStart;
+        start_ = driver.start_;
+    }
+    static void TearDownTestSuite() { folder_.reset(); }
+
+    static Seen Replay(const std::string& file, std::string& output) {
+        Seen seen;
+        PlayOptions options;
+        options.replayFile = file;
+        options.headless = true;
+        options.atEnd = [&seen](engine::Engine& engine) {
+            GameManager* gm = GameManager::Instance.get();
+            if (!gm) return;
+            seen.inCar = gm->InCar;
+            glm::vec3 at = gm->InCar && gm->CurrentVehicle ? gm->CurrentVehicle->transform().position()
+                                                           : gm->Character->transform().position();
+            seen.moved = glm::distance(glm::vec2(at.x, at.z), glm::vec2(start_.x, start_.z));
+            seen.pauseOpen = gm->PausePanel && gm->PausePanel->activeInHierarchy();
+            seen.coins = DATASAVER::instance().Coins();
+            seen.timeScale = engine.timeScale();
+        };
+        std::ostringstream out, err;
+        EXPECT_EQ(RunPlay(options, out, err), 0) << err.str();
+        output = out.str();
+        return seen;
+    }
+
+    static std::unique_ptr<gangcity::testing::TempDir> folder_;
+    static std::string recording_;
+    static int liveStatus_;
+    static std::string liveOut_;
+    static bool sawPause_;
+    static int coinsAtStart_;
+    static glm::vec3 start_;
+    static int shotFrame_;
+};
+int PlayRecording::shotFrame_ = 0;
+
+std::unique_ptr<gangcity::testing::TempDir> PlayRecording::folder_;
+std::string PlayRecording::recording_;
+int PlayRecording::liveStatus_ = -1;
+std::string PlayRecording::liveOut_;
+bool PlayRecording::sawPause_ = false;
+int PlayRecording::coinsAtStart_ = 0;
+glm::vec3 PlayRecording::start_{0.f};
+
+TEST_F(PlayRecording, TheReplayEndsInTheCarDrivenOffWithThePanelClosed) {
+    ASSERT_EQ(liveStatus_, 0) << liveOut_;
+    std::string output;
+    const Seen seen = Replay(recording_, output);
+    EXPECT_TRUE(sawPause_) << "Esc opened the pause panel";
+    EXPECT_TRUE(seen.inCar);
+    // The car has left where the player found it.
+    EXPECT_GT(seen.moved, 15.f);
+    EXPECT_FALSE(seen.pauseOpen);
+    EXPECT_EQ(seen.timeScale, 1.f) << "closing the pause panel lets time run again";
+    EXPECT_EQ(seen.coins, coinsAtStart_);
+    // The live game and its replay end in the same state.
+    EXPECT_EQ(LastLine(output), LastLine(liveOut_));
+}
+
+TEST_F(PlayRecording, AWindowedReplayEndsAsTheHeadlessOneAndItsScreenshotShowsTheCoins) {
+    ASSERT_EQ(liveStatus_, 0) << liveOut_;
+    std::string headless;
+    ASSERT_EQ(Shell(std::string(GANGCITY_BINARY) + " play --replay " + recording_ + " --headless", headless), 0) << headless;
+    const std::string shot = (folder_->path() / "shot.png").string();
+    const std::string windowed = std::string(GANGCITY_BINARY) + " play --replay " + recording_ +
+                                 " --fast --screenshot " + shot + " --at " + std::to_string(shotFrame_);
+    // A real window on a virtual display where there is one; SDL's own off-screen window otherwise.
+    const std::string command = HaveXvfb() ? "xvfb-run -a " + windowed : "SDL_VIDEODRIVER=offscreen " + windowed;
+    std::string output;
+    ASSERT_EQ(Shell(command, output), 0) << output;
+    EXPECT_EQ(LastLine(output), LastLine(headless));
+    EXPECT_NE(LastLine(output).find("state hash "), std::string::npos);
+
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgb;
+    ASSERT_TRUE(ReadPng(shot, w, h, rgb));
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+    // The coin read-out's text is drawn in gold: the region holds its letters.
+    const frontend::Box coins = frontend::Screen::CoinReadout();
+    int gold = 0;
+    for (int y = static_cast<int>(coins.y); y < static_cast<int>(coins.y + coins.h); ++y)
+        for (int x = static_cast<int>(coins.x); x < static_cast<int>(coins.x + coins.w); ++x) {
+            const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3];
+            gold += p[0] > 200 && p[1] > 170 && p[2] < 120;
+        }
+    EXPECT_GT(gold, 40);
+}
+
+TEST(PlayErrors, BadRecordingsAndNoDisplayExitWithTwo) {
+    gangcity::testing::TempDir folder;
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"truncated", "gangcity-play-recording 1\nseed 3\n4 key-down \"W\"\n", "truncated"},
+        {"another version", "gangcity-play-recording 9\nend 3\n", "format version 9"},
+        {"malformed", "gangcity-play-recording 1\n4 key-down\nend 9\n", "line 2"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = (folder.path() / "bad.gcrec").string();
+        std::ofstream(file) << c.text;
+        std::string output;
+        EXPECT_EQ(Shell(std::string(GANGCITY_BINARY) + " play --headless --replay " + file, output), 2) << c.name;
+        EXPECT_NE(output.find(c.says), std::string::npos) << c.name << ": " << output;
+    }
+    std::string output;
+    EXPECT_EQ(Shell("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " + std::string(GANGCITY_BINARY) +
+                        " play --frames 1",
+                    output),
+              2);
+    EXPECT_NE(output.find("cannot open a window"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace game::app

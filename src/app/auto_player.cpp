@@ -12,6 +12,7 @@
 
 #include "app/auto_player_online.hpp"
 #include "app/auto_player_activity.hpp"
+#include "app/auto_player_daily.hpp"
 #include "app/auto_player_missions.hpp"
 #include "app/auto_player_moves.hpp"
 #include "app/auto_player_traffic.hpp"
@@ -23,6 +24,7 @@
 #include "core/game_manager.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
 #include "economy/datasaver.hpp"
+#include "platform/clock.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/online/analytics.hpp"
 #include "platform/random.hpp"
@@ -66,6 +68,8 @@ public:
         : options_(options), out_(out), progress_(std::cerr, options.progress), random_(options.seed ^ 0x5eedULL),
           online_(options.seed, [this](const std::string& what) { Note(what); },
                   [this](const std::string& path, const std::string& why) { return Tap(path, why); }),
+          daily_([this](const std::string& what) { Note(what); },
+                 [this](const std::string& path, const std::string& why) { return Tap(path, why); }),
           traffic_([this](const std::string& what) { Note(what); }, options.seed) {}
 
     int Run();
@@ -99,6 +103,7 @@ private:
     ProgressLine progress_;
     engine::Random random_;
     OnlinePlay online_;
+    DailyPlay daily_;
     std::unique_ptr<engine::Engine> engine_;
     /// An object with a canvas group, as the panel watch knows it.
     struct Panel {
@@ -313,6 +318,7 @@ void Session::Play() {
         engine::GameObject* panel = engine_->FindObject(a.panel);
         if (panel && panel->activeInHierarchy() && Tap(a.button, std::string(a.panel) + " is open")) return;
     }
+    if (daily_.Act(*engine_, random_)) return;
     if (engine_->activeScene().name() == scenes::kMainMenu) {
         engine::GameObject* menu = engine_->FindObject("MenuPanel");
         engine::GameObject* cover = engine_->FindObject("FakeLoading");
@@ -360,6 +366,8 @@ int Session::Run() {
         settings.dataFolder = options_.dataFolder;
     }
     engine_ = std::make_unique<engine::Engine>(settings);
+    // The phone's calendar starts at the same moment in every run, so the day timers play the same.
+    engine_->clock().SetLocal(2026, 12, 24, 12, 0, 0);
     InstallGameServices(*engine_);
     // An online phone has advertisements to show, and this player watches them to the end.
     if (options_.device.reachability != engine::NetworkReachability::NotReachable)
@@ -401,6 +409,7 @@ int Session::Run() {
         WatchSituation();
         Play();
         online_.Watch(*engine_);
+        daily_.Watch(*engine_);
         if (engine_->activeScene().name() == scenes::kGameplay && !traffic_.Step(*engine_)) PlayInTheCity();
         if (options_.hashEvery > 0 && engine_->frameCount() % static_cast<std::uint64_t>(options_.hashEvery) == 0)
             Note("state hash " + HashText(GameStateHash(*engine_)));
@@ -437,6 +446,7 @@ int Session::Run() {
     for (const auto& [flow, count] : tallies_) out_ << fmt::format(" {}×{}", flow, count);
     out_ << "\n";
     out_ << story;
+    daily_.Summarize(*engine_, out_);
     traffic_.Summary(out_);
     const bool rewardsSound = online_.Summarize(out_);
     const bool reached = played + 1e-6 >= options_.seconds;

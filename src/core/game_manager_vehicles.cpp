@@ -4,6 +4,7 @@
 
 #include "core/game_manager.hpp"
 #include "economy/datasaver.hpp"
+#include "missions/daily_missions.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/character/ai_character.hpp"
 #include "platform/kit/vehicles/car_camera.hpp"
@@ -17,7 +18,6 @@
 #include "vehicles/boat_manager.hpp"
 #include "vehicles/heli_manager.hpp"
 #include "vehicles/motor_bike_handler.hpp"
-#include "vehicles/reflected_parts.hpp"
 #include "vehicles/tank_manager.hpp"
 #include "vehicles/vechicle_manager.hpp"
 #include "vehicles/vehicle_common.hpp"
@@ -34,9 +34,6 @@ constexpr float kDeliveryRayLift = 0.5f;
 constexpr int kLastVehicleOffer = 4;
 constexpr int kCashOffer = 5;
 constexpr int kNosOffer = 6;
-
-// Class names of behaviours this flow calls without depending on their libraries.
-constexpr const char* kDriveDistanceCheck = "DriveDistanceCheck";
 
 void SetActive(const GameManager::GO& object, bool active) {
     if (object) object->SetActive(active);
@@ -97,14 +94,14 @@ void GameManager::RetargetPolice(engine::GameObject* target) {
 
 void GameManager::StartDriveDistanceCheck() {
     if (DATASAVER::instance().TotalDriveVehicle() >= kDailyDriveKm) return;
-    engine::Behaviour* tracker = reflected::Required(gameObject(), kDriveDistanceCheck);
+    auto* tracker = gameObject().GetComponent<DriveDistanceCheck>();
     if (!tracker) return;
-    reflected::Call(tracker, "AfterEnterCarSaveLocatn");
+    tracker->AfterEnterCarSaveLocatn();
     tracker->SetEnabled(true);
 }
 
 void GameManager::StopDriveDistanceCheck() {
-    if (engine::Behaviour* tracker = reflected::On(gameObject(), kDriveDistanceCheck)) tracker->SetEnabled(false);
+    if (auto* tracker = gameObject().GetComponent<DriveDistanceCheck>()) tracker->SetEnabled(false);
 }
 
 // ---- car ----

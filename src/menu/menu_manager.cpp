@@ -89,13 +89,14 @@ void MenuManager::Start() {
         admobHandler->ShowLeftBannerAd();
         admobHandler->ShowRightBannerAd();
     } else {
-        engine::Log::Error("MenuManager: the menu runs without an ad façade");
+        engine::Log::Info("MenuManager: the menu runs without an ad façade");
     }
     if (Store().GetInt(keys::kMenuOnceAdded) != 1) SaveOneTime();
     if (Store().GetInt(keys::kPrivacy) != 1) SetActive(privacyPanel, true);
     if (NameText) NameText->text = Store().GetString(keys::kInputData);
     CheckMusic();
     CheckQuality();
+    CheckFlag();
 }
 
 void MenuManager::ActiveMenu() { SetActive(MenuPanel, true); }
@@ -220,7 +221,11 @@ void MenuManager::PlayTheAd() {
 }
 
 void MenuManager::PlayAdForFalgSelect() {
-    if (admobHandler) admobHandler->ShowInt(engine::Delegate::Bind(this, &MenuManager::AfterAd), false);
+    // Without a façade only the advertisement is skipped: the profile still closes.
+    if (admobHandler)
+        admobHandler->ShowInt(engine::Delegate::Bind(this, &MenuManager::AfterAd), false);
+    else
+        AfterAd();
 }
 
 void MenuManager::OpenProfile() {
@@ -308,14 +313,29 @@ void SaveAndGetPlayerName::ShowData() {
     if (Date && DatetextView) DatetextView->text = Store().GetString(keys::kInputDate);
 }
 
+std::string SaveAndGetPlayerName::TypedText() const {
+    // Plain text of at most kMaxText bytes, cut at a whole character: no control characters.
+    std::string out;
+    if (!input) return out;
+    for (char c : input->text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) continue;
+        out += c;
+    }
+    if (out.size() > kMaxText) {
+        std::size_t cut = kMaxText;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+        out.resize(cut);
+    }
+    return out;
+}
+
 void SaveAndGetPlayerName::SaveNameData() {
-    const std::string text = input ? input->text : std::string();
+    const std::string text = TypedText();
     Store().SetString(keys::kInputData, text);
     if (menuTxt && !menuTxt->text.empty()) menuTxt->text = text;
 }
 
-void SaveAndGetPlayerName::SaveDateData() {
-    Store().SetString(keys::kInputDate, input ? input->text : std::string());
-}
+void SaveAndGetPlayerName::SaveDateData() { Store().SetString(keys::kInputDate, TypedText()); }
 
 }  // namespace game

@@ -83,9 +83,14 @@ class SaveAndGetPlayerName : public engine::Behaviour {
     bool Date = false;
 
     void OnEnable() override { ShowData(); }
+    /// The longest name or date kept, in bytes.
+    static constexpr std::size_t kMaxText = 16;
+
     void ShowData();
     void SaveNameData();
     void SaveDateData();
+    /// The field's text as it is stored: plain, at most kMaxText bytes.
+    [[nodiscard]] std::string TypedText() const;
 };
 
 }  // namespace game

@@ -66,6 +66,17 @@ std::size_t Engine::NextServiceSlot() {
     return next++;
 }
 
+std::size_t Engine::NextTypeSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
+bool Engine::Found(const Typed& e, bool includeInactive) {
+    const Behaviour& b = *e.behaviour;
+    if (b.IsDestroyRequested()) return false;
+    return includeInactive || (b.gameObject().activeInHierarchy() && b.enabled());
+}
+
 Engine& Engine::Current() { return *current_; }
 bool Engine::HasCurrent() { return current_ != nullptr; }
 
@@ -464,6 +475,8 @@ void Engine::DestroyBehaviourNow(Behaviour& b) {
     UnlistBehaviour(b);
     auto& list = b.gameObject_->behaviours_;
     std::erase_if(list, [&](const std::unique_ptr<Behaviour>& p) { return p.get() == &b; });
+    // Once more now that it is gone: a type list made during its OnDisable or OnDestroy still held it.
+    ++structureVersion_;
 }
 
 void Engine::DestroyGameObjectNow(GameObject& root) {
@@ -507,6 +520,9 @@ void Engine::DestroyGameObjectNow(GameObject& root) {
             scene.holes_ = true;
         }
     if (unloading_ == 0) scene.Compact();
+    // Once more now that the tree is out of its scene: a type list made during one of its OnDisable or
+    // OnDestroy calls still held it.
+    ++structureVersion_;
     for (GameObject* o : order) {
         for (auto& b : o->behaviours_) UnlistBehaviour(*b);
         o->transform_.children_.clear();
@@ -578,6 +594,7 @@ void Engine::LoadSceneImmediate(const std::string& name) {
     // A scene change is a point the player's progress must be kept at, power cut or not.
     if (store_) store_->FlushDurable();
     activeScene_ = std::make_unique<Scene>(name);
+    ++structureVersion_;
     levelLoadTime_ = time_;
     {
         ConstructionBatch batch;

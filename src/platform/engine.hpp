@@ -105,23 +105,19 @@ public:
     /// only running ones unless `includeInactive`.
     template <typename T>
     [[nodiscard]] T* FindObjectOfType(bool includeInactive = false) const {
-        for (Scene* scene : {activeScene_.get(), persistentScene_.get()})
-            for (GameObject* o : scene->Objects()) {
-                if (!includeInactive && !o->activeInHierarchy()) continue;
-                for (T* t : o->GetComponents<T>())
-                    if (includeInactive || t->enabled()) return t;
-            }
+        for (const Typed& e : TypedList<T>())
+            if (Found(e, includeInactive)) return static_cast<T*>(e.typed);
         return nullptr;
     }
+    /// Every behaviour of type T in the loaded scenes: active scene first, then persistent objects; objects
+    /// in creation order, each object's behaviours in the order they were added. Only running ones unless
+    /// `includeInactive`. The candidates of each type are kept in a list made again only when the tree of
+    /// objects changed (structureVersion), so a look-up costs what the scene holds of T, not the scene.
     template <typename T>
     [[nodiscard]] std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (Scene* scene : {activeScene_.get(), persistentScene_.get()})
-            for (GameObject* o : scene->Objects()) {
-                if (!includeInactive && !o->activeInHierarchy()) continue;
-                for (T* t : o->GetComponents<T>())
-                    if (includeInactive || t->enabled()) out.push_back(t);
-            }
+        for (const Typed& e : TypedList<T>())
+            if (Found(e, includeInactive)) out.push_back(static_cast<T*>(e.typed));
         return out;
     }
     /// The object a script or tool names: first match in the active scene (creation order), then in the
@@ -311,6 +307,42 @@ private:
 
     std::vector<FixedStepSystem*> fixedSystems_;
     std::vector<FrameSystem*> frameSystems_;
+
+    // The behaviours of one type T in the loaded scenes, in the order of a walk over them, as of a
+    // structure version: the behaviour, and the same object as a T (a cast done once).
+    struct Typed {
+        Behaviour* behaviour;
+        void* typed;
+    };
+    struct TypedEntries {
+        std::uint64_t version = ~std::uint64_t{0};
+        std::vector<Typed> entries;
+    };
+    template <typename T>
+    [[nodiscard]] const std::vector<Typed>& TypedList() const {
+        const std::size_t slot = TypeSlot<T>();
+        if (slot >= typedLists_.size()) typedLists_.resize(slot + 1);
+        TypedEntries& list = typedLists_[slot];
+        if (list.version != structureVersion_) {
+            list.entries.clear();
+            for (const Scene* scene : {activeScene_.get(), persistentScene_.get()})
+                scene->ForEachObject([&list](GameObject& o) {
+                    for (const auto& b : o.behaviours())
+                        if (T* t = dynamic_cast<T*>(b.get()); t && !b->IsDestroyRequested())
+                            list.entries.push_back({b.get(), t});
+                });
+            list.version = structureVersion_;
+        }
+        return list.entries;
+    }
+    [[nodiscard]] static bool Found(const Typed& e, bool includeInactive);
+    static std::size_t NextTypeSlot();
+    template <typename T>
+    static std::size_t TypeSlot() {
+        static const std::size_t slot = NextTypeSlot();
+        return slot;
+    }
+    mutable std::vector<TypedEntries> typedLists_;  // by type slot
 
     static constexpr std::size_t kNoService = ~std::size_t{0};
     static std::size_t NextServiceSlot();

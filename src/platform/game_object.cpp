@@ -1,5 +1,7 @@
 #include "platform/game_object.hpp"
 
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
 #include <glm/gtx/quaternion.hpp>
@@ -69,12 +71,31 @@ void Transform::SetPositionAndRotation(glm::vec3 p, glm::quat r) {
     SetRotation(r);
 }
 
-glm::vec3 Transform::eulerAngles() const {
+namespace {
+
+/// Euler angles of `rotation` in degrees, each in [0, 360).
+glm::vec3 EulerDegrees(glm::quat rotation) {
     // Yaw about y, then pitch about x, then roll about z, as a game camera composes them.
     float yaw = 0, pitch = 0, roll = 0;
-    glm::extractEulerAngleYXZ(glm::mat4_cast(rotation()), yaw, pitch, roll);
-    auto wrap = [](float degrees) { return degrees < 0 ? degrees + 360.f : degrees; };
-    return {wrap(glm::degrees(pitch)), wrap(glm::degrees(yaw)), wrap(glm::degrees(roll))};
+    glm::extractEulerAngleYXZ(glm::mat4_cast(rotation), yaw, pitch, roll);
+    auto wrap = [](float radians) {
+        float degrees = std::fmod(glm::degrees(radians), 360.f);
+        if (degrees < 0) degrees += 360.f;
+        // A tiny negative angle wraps to 360 in float; it reads as 0.
+        return degrees >= 360.f ? 0.f : degrees;
+    };
+    return {wrap(pitch), wrap(yaw), wrap(roll)};
+}
+
+}  // namespace
+
+glm::vec3 Transform::eulerAngles() const { return EulerDegrees(rotation()); }
+
+glm::vec3 Transform::localEulerAngles() const { return EulerDegrees(localRotation()); }
+
+void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
+    const glm::vec3 r = glm::radians(degrees);
+    SetLocalRotation(glm::quat_cast(glm::eulerAngleYXZ(r.y, r.x, r.z)));
 }
 
 void Transform::SetEulerAngles(glm::vec3 degrees) {

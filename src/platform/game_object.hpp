@@ -53,9 +53,12 @@ public:
     void SetPosition(glm::vec3 p);
     void SetRotation(glm::quat r);
     void SetPositionAndRotation(glm::vec3 p, glm::quat r);
-    /// World rotation as Euler angles in degrees (pitch x, yaw y, roll z).
+    /// World rotation as Euler angles in degrees (pitch x, yaw y, roll z), each in [0, 360).
     [[nodiscard]] glm::vec3 eulerAngles() const;
     void SetEulerAngles(glm::vec3 degrees);
+    /// Local rotation as Euler angles in degrees, each in [0, 360); set from any angles (810 is 90).
+    [[nodiscard]] glm::vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(glm::vec3 degrees);
 
     /// Unit axes of the world rotation: forward is +z, right +x, up +y.
     [[nodiscard]] glm::vec3 forward() const;

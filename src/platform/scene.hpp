@@ -21,6 +21,12 @@ public:
 
     /// Every live object, roots and children, in creation order.
     [[nodiscard]] std::vector<GameObject*> Objects() const;
+    /// Calls `visit` with every live object, roots and children, in creation order (no list is made).
+    template <typename Visit>
+    void ForEachObject(Visit&& visit) const {
+        for (const auto& o : objects_)
+            if (o) visit(*o);
+    }
     /// Root objects in creation order.
     [[nodiscard]] std::vector<GameObject*> Roots() const;
 

@@ -60,6 +60,9 @@ void AddMissionParts(engine::GameObject& car);
 /// steal, the roaming gangs and their reward.
 void BuildGameplayMissions(GameplayContext& ctx);
 
+/// The daily missions' panel, manager, claims and distance tracker, and the tutorial's triggers.
+void BuildGameplayDaily(GameplayContext& ctx);
+
 /// Death and revival: fail and revive panels, water volumes, hospital points; weapons and pickups.
 void BuildGameplayRevive(GameplayContext& ctx);
 /// The money flows: currency displays, pickups, gold bars, reward and fuel panels, radio, NOS button,

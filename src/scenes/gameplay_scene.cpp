@@ -229,6 +229,7 @@ void BuildGameplayScene(const SceneOptions& options) {
     BuildGameplayPickups(ctx);
     BuildGameplayMissions(ctx);
     BuildGameplayTraffic(ctx);
+    BuildGameplayDaily(ctx);
 }
 
 }  // namespace game::scenes

@@ -9,6 +9,8 @@
 
 namespace game::scenes {
 
+void BuildMainMenuDaily(MenuManager& menu);
+
 namespace {
 constexpr int kFlagCount = 8;
 constexpr int kMenuRewardCoins = 500;
@@ -68,14 +70,22 @@ void BuildMainMenuScene(const SceneOptions& options) {
     menu.ProfilePanel = &profile;
     engine::GameObject& nameAge = Panel("nameAgepanel", &profile);
     menu.nameAgepanel = &nameAge;
-    auto& input = Object("NameInput", &nameAge).AddComponent<engine::InputField>();
-    input.characterLimit = 16;
+    auto& input = Object("input", &nameAge).AddComponent<engine::InputField>();
+    input.characterLimit = static_cast<int>(SaveAndGetPlayerName::kMaxText);
     auto& nameEditor = nameAge.AddComponent<SaveAndGetPlayerName>();
     nameEditor.input = &input;
     nameEditor.Name = true;
     nameEditor.Nametextview = &Label("Nametextview", &nameAge);
     nameEditor.menuTxt = menu.NameText;
     ButtonFor("SaveNameData", &nameAge, &nameEditor, &SaveAndGetPlayerName::SaveNameData);
+    engine::GameObject& dateEntry = Object("DateEntry", &nameAge);
+    auto& dateInput = Object("input", &dateEntry).AddComponent<engine::InputField>();
+    dateInput.characterLimit = static_cast<int>(SaveAndGetPlayerName::kMaxText);
+    auto& dateEditor = dateEntry.AddComponent<SaveAndGetPlayerName>();
+    dateEditor.input = &dateInput;
+    dateEditor.Date = true;
+    dateEditor.DatetextView = &Label("DatetextView", &dateEntry);
+    ButtonFor("SaveDateData", &dateEntry, &dateEditor, &SaveAndGetPlayerName::SaveDateData);
     engine::GameObject& flags = Panel("FagPanel", &profile);
     menu.FagPanel = &flags;
     for (int i = 0; i < kFlagCount; ++i) {
@@ -104,6 +114,7 @@ void BuildMainMenuScene(const SceneOptions& options) {
     engine::GameObject& wheel = Panel("spinWheel");
     menu.spinWheel = &wheel;
     ButtonFor("OnBackFromSpinWheel", &wheel, &menu, &MenuManager::OnBackFromSpinWheel);
+    BuildMainMenuDaily(menu);
 }
 
 }  // namespace game::scenes

@@ -13,6 +13,7 @@ namespace game::scenes {
 inline constexpr const char* kTitle = "Title";
 inline constexpr const char* kMainMenu = "MainMenu";
 inline constexpr const char* kGameplay = "GangsterGamePlay";
+inline constexpr const char* kIntro = "Intro";
 
 /// What a run's scenes are built with.
 struct SceneOptions {
@@ -24,7 +25,7 @@ struct SceneOptions {
     std::string crossPromotionBase;
 };
 
-/// Makes the title, "MainMenu" and "GangsterGamePlay" scenes loadable on `engine`.
+/// Makes the title, "MainMenu", "Intro" and "GangsterGamePlay" scenes loadable on `engine`.
 void RegisterScenes(engine::Engine& engine, const SceneOptions& options);
 
 }  // namespace game::scenes

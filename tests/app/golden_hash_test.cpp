@@ -15,7 +15,7 @@ namespace {
 // that alters the game's behaviour knowingly updates it in the same commit and says why in the commit
 // message (take the new value from the failure message, or from the last line of
 // `gangcity run --seconds 300 --seed 7`); a refactor never changes it.
-constexpr const char* kGoldenHash = "33f4998e7a1131b8";
+constexpr const char* kGoldenHash = "5d3fe034f5115390";
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

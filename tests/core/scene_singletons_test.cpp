@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/game_manager.hpp"
+#include "missions/daily_missions.hpp"
 #include "menu/menu_manager.hpp"
 #include "missions/call_mission_handler.hpp"
 #include "platform/engine.hpp"
@@ -48,7 +49,8 @@ using Singletons = ::testing::Types<Singleton<GameManager, GameManager::Instance
                                     Singleton<CallMissionhandler, CallMissionhandler::instance>,
                                     Singleton<HeliManager, HeliManager::instance>,
                                     Singleton<AdsTimerManger, AdsTimerManger::instance>,
-                                    Singleton<rateManager, rateManager::instance>>;
+                                    Singleton<rateManager, rateManager::instance>,
+                                    Singleton<DailyMissionsManager, DailyMissionsManager::instance>>;
 TYPED_TEST_SUITE(SceneSingleton, Singletons);
 
 TYPED_TEST(SceneSingleton, IsSetWhenTheObjectWakesAndReadsEmptyOnceItIsDestroyed) {

@@ -127,6 +127,86 @@ TEST_F(SceneFixture, TheStructureVersionMovesWithTheTreeAndWorldPosesFollowTheir
     EXPECT_TRUE(changed()) << "an object destroyed";
 }
 
+/// A recorder that looks every recorder up while it is switched off (as a rule tidying up might).
+class LookingRecorder : public Recorder {
+public:
+    LookingRecorder(std::vector<std::string>& journal, std::string tag, int& lookUps)
+        : Recorder(journal, std::move(tag)), lookUps_(lookUps) {}
+    void OnDisable() override {
+        Recorder::OnDisable();
+        if (!Engine::Current().FindObjectsOfType<Recorder>(true).empty()) ++lookUps_;
+    }
+
+private:
+    int& lookUps_;
+};
+
+/// The look-up by walking every object of both scenes, as the type lists must answer.
+template <typename T>
+std::vector<T*> WalkFor(Engine& engine, bool includeInactive) {
+    std::vector<T*> out;
+    for (Scene* scene : {&engine.activeScene(), &engine.persistentScene()})
+        for (GameObject* o : scene->Objects()) {
+            if (!includeInactive && !o->activeInHierarchy()) continue;
+            for (T* t : o->GetComponents<T>())
+                if (includeInactive || t->enabled()) out.push_back(t);
+        }
+    return out;
+}
+
+// The type lists answer as a walk over every object would, after every kind of change to the scenes,
+// and never hold a behaviour that is gone (a look-up made while a tree is torn down included).
+TEST_F(SceneFixture, LookUpsByTypeAnswerAsAWalkOverTheScenesAfterEveryChange) {
+    engine.LoadSceneImmediate("One");
+    GameObject& first = GameObject::Create("First");
+    GameObject& parent = GameObject::Create("Parent");
+    GameObject& child = GameObject::Create("Child", &parent.transform());
+    int lookUps = 0;
+    auto& looking = child.AddComponent<LookingRecorder>(journal, "looking", lookUps);
+    auto& late = first.AddComponent<Recorder>(journal, "late");
+    Recorder* second = nullptr;
+    const auto same = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (bool inactive : {false, true}) {
+            EXPECT_EQ(engine.FindObjectsOfType<Recorder>(inactive), WalkFor<Recorder>(engine, inactive));
+            const std::vector<Recorder*> all = WalkFor<Recorder>(engine, inactive);
+            EXPECT_EQ(engine.FindObjectOfType<Recorder>(inactive), all.empty() ? nullptr : all.front());
+            EXPECT_EQ(engine.FindObjectsOfType<LookingRecorder>(inactive), WalkFor<LookingRecorder>(engine, inactive));
+        }
+    };
+    same("made");
+    // Objects in creation order, each one's behaviours in the order added, the persistent scene last:
+    // the recorder added to "First" afterwards comes before the child's.
+    const std::vector<Recorder*> order = engine.FindObjectsOfType<Recorder>();
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(&order[0]->gameObject(), engine.FindObject("a"));
+    EXPECT_EQ(order[1], &late);
+    EXPECT_EQ(order[2], &looking);
+    EXPECT_EQ(order[3]->gameObject().name, "Keeper");
+
+    parent.SetActive(false);
+    same("parent switched off");
+    lookUps = 0;
+    parent.SetActive(true);
+    late.SetEnabled(false);
+    same("a behaviour disabled");
+    late.SetEnabled(true);
+    second = &parent.AddComponent<Recorder>(journal, "second");
+    same("a behaviour added to an older object");
+    Destroy(*second);
+    same("a behaviour's destroy requested");
+    engine.Frames(1);
+    same("a behaviour destroyed");
+    Destroy(parent);
+    engine.Frames(1);
+    EXPECT_EQ(lookUps, 1) << "the child looked up during the tear-down";
+    same("a tree destroyed whose child looked up during it");
+    EXPECT_EQ(engine.FindObjectsOfType<Recorder>().size(), 3u);
+    engine.LoadSceneImmediate("Two");
+    same("another scene loaded");
+    EXPECT_EQ(engine.FindObjectsOfType<LookingRecorder>(true).size(), 0u);
+}
+
 TEST_F(SceneFixture, ReflectionReadsWritesAndCallsByName) {
     engine.LoadSceneImmediate("One");
     auto& r = GameObject::Create("R").AddComponent<Reflected>();

@@ -315,7 +315,6 @@ void PhysicsWorld::SetColliderPose(ColliderId id, const Pose& pose) {
         c->object->setWorldTransform(impl_->StandaloneTransform(*c));
         if (c->inWorld) {
             impl_->world->updateSingleAabb(c->object.get());
-            impl_->world->getBroadphase()->calculateOverlappingPairs(impl_->world->getDispatcher());
             impl_->WakeAround(*c);
         }
     } else if (c->body) {

@@ -63,19 +63,31 @@ void InstallGlobalCallbacks() {
 
 void PhysicsWorld::Impl::WakeTouching(const btCollisionObject& o) {
     const btBroadphaseProxy* proxy = o.getBroadphaseHandle();
-    if (!proxy)
+    const auto* self = static_cast<const ObjectRec*>(o.getUserPointer());
+    if (!proxy || !self)
         return;
-    btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
-    for (int i = 0; i < pairs.size(); ++i) {
-        const btBroadphasePair& pair = pairs[i];
-        const btBroadphaseProxy* other =
-            pair.m_pProxy0 == proxy ? pair.m_pProxy1 : (pair.m_pProxy1 == proxy ? pair.m_pProxy0 : nullptr);
-        if (!other)
-            continue;
-        auto* body = static_cast<btCollisionObject*>(other->m_clientObject);
-        if (!body->isStaticOrKinematicObject() && !body->isActive())
-            body->activate(true);
-    }
+    // The broadphase is asked for what lies in the object's bounds now: no pass over every pair, and the
+    // bounds need not have been paired since the object moved.
+    struct Waker : btBroadphaseAabbCallback {
+        const Impl* impl;
+        const btBroadphaseProxy* proxy;
+        const ObjectRec* self;
+        bool process(const btBroadphaseProxy* other) override {
+            if (other == proxy)
+                return true;
+            auto* body = static_cast<btCollisionObject*>(other->m_clientObject);
+            if (body->isStaticOrKinematicObject() || body->isActive())
+                return true;
+            const auto* r = static_cast<const ObjectRec*>(body->getUserPointer());
+            if (r && impl->PairAllowed(*self, *r))
+                body->activate(true);
+            return true;
+        }
+    } waker;
+    waker.impl = this;
+    waker.proxy = proxy;
+    waker.self = self;
+    broadphase.aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, waker);
 }
 
 void PhysicsWorld::Impl::DropPairsOf(ColliderId id) {

@@ -643,6 +643,22 @@ TEST_F(Components, ASleepingBodyWakesOnMoveForceKinematicChangeAndLostSupport) {
     }
 }
 
+// A static collider moved wakes the sleeping bodies its old place or its new place touches, and no other.
+TEST_F(Components, AStaticColliderMovedWakesWhatItsOldAndNewPlacesTouch) {
+    Box("Floor", {0.f, -0.5f, 0.f}, {60.f, 1.f, 60.f});
+    Rigidbody& left = Body(Box("Left", {-5.f, 0.5f, 0.f}, {1.f, 1.f, 1.f}), 10.f);
+    Rigidbody& right = Body(Box("Right", {5.f, 0.5f, 0.f}, {1.f, 1.f, 1.f}), 10.f);
+    Rigidbody& far = Body(Box("Far", {15.f, 0.5f, 0.f}, {1.f, 1.f, 1.f}), 10.f);
+    GameObject& pillar = Box("Pillar", {-3.99f, 1.5f, 0.f}, {1.f, 3.f, 1.f});
+    engine.Advance(3.f);
+    ASSERT_TRUE(left.IsSleeping() && right.IsSleeping() && far.IsSleeping());
+    pillar.transform().SetPosition({6.01f, 1.5f, 0.f});
+    engine.Advance(0.05f);
+    EXPECT_FALSE(left.IsSleeping()) << "the pillar left its side";
+    EXPECT_FALSE(right.IsSleeping()) << "the pillar came to its side";
+    EXPECT_TRUE(far.IsSleeping()) << "nothing changed near it";
+}
+
 // A static collider is placed once: moving it reaches the world at once (the next query sees it, no
 // tick needed); its fields written directly are taken when it is refreshed or moved.
 TEST_F(Components, StaticCollidersSyncWhenMovedOrRefreshed) {

@@ -20,7 +20,7 @@ void BM_PlayFrameSoftware(benchmark::State& state) {
     engine::Engine& engine = *game;
     engine.LoadSceneImmediate(game::scenes::kGameplay);
     engine.Frames(2);
-    const game::CityLoadResult city = game::LoadCity(std::string(GANGCITY_ASSETS_DIR) + "/city.json");
+    const game::CityLoadResult city = game::LoadCity(game::DefaultCityPath());
     game::frontend::ScreenOptions options;
     options.window = false;
     options.software = true;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/assets.hpp"
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
 #include "platform/physics/collider.hpp"
@@ -93,7 +94,7 @@ void PlaceCars(const game::CityData& city, int count) {
 
 void BM_Traffic(benchmark::State& state) {
     const game::CityLoadResult loaded =
-        game::LoadTrafficCity(std::filesystem::path(GANGCITY_ASSETS_DIR) / "bench-grid.json");
+        game::LoadTrafficCity(engine::AssetsFolder() / "bench-grid.json");
     if (!loaded.ok) {
         state.SkipWithError(loaded.error.c_str());
         return;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string_view>
@@ -23,8 +24,11 @@
 #include "app/auto_player_pickups.hpp"
 #include "app/auto_player_report.hpp"
 #include "app/auto_player_traffic.hpp"
+#include "app/exit_codes.hpp"
 #include "app/game_hooks.hpp"
+#include "app/progress_line.hpp"
 #include "app/state_hash.hpp"
+#include "app/temp_folder.hpp"
 #include "core/game_manager.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
 #include "economy/datasaver.hpp"
@@ -72,7 +76,7 @@ std::string PathOf(const engine::GameObject& o) {
 class Session : public AutoPlayer {
 public:
     Session(const SessionOptions& options, std::ostream& out)
-        : options_(options), report_(out, options.json), random_(options.seed ^ 0x5eedULL),
+        : options_(options), report_(out, options.json), progress_(std::cerr, options.progress), random_(options.seed ^ 0x5eedULL),
           online_(options.seed, [this](const std::string& what) { Note(what); },
                   [this](const std::string& path, const std::string& why) { return Tap(path, why); }),
           daily_([this](const std::string& what) { Note(what); },
@@ -96,6 +100,7 @@ public:
 private:
     /// A timeline entry of `kind` with its figures.
     void Log(std::string_view kind, const std::string& text, const Figures& figures = {}) {
+        progress_.Clear();
         report_.Entry(gameplayStart_ < 0 ? -1.0 : engine_->time() - gameplayStart_, engine_->time(),
                       engine_->realtimeSinceStartup(), kind, text, figures);
     }
@@ -115,6 +120,7 @@ private:
 
     const SessionOptions& options_;
     Report report_;
+    ProgressLine progress_;
     engine::Random random_;
     OnlinePlay online_;
     DailyPlay daily_;
@@ -463,19 +469,18 @@ void Session::Play() {
 
 int Session::Run() {
     const auto wallStart = std::chrono::steady_clock::now();
-    std::filesystem::path temp;
+    std::unique_ptr<TempFolder> temp;
     engine::EngineSettings settings;
     settings.seed = options_.seed;
     settings.device = options_.device;
     settings.cacheFolder = options_.cacheFolder.empty() ? SharedCacheFolder() : options_.cacheFolder;
     if (options_.dataFolder.empty()) {
-        std::string error;
-        temp = MakeTemporaryFolder("gangcity-run-", error);
-        if (temp.empty()) {
-            std::cerr << "gangcity run: " << error << "\n";
-            return 2;
+        temp = std::make_unique<TempFolder>("gangcity-run-");
+        if (!temp->ok()) {
+            std::cerr << "gangcity run: " << temp->error() << "\n";
+            return kExitUsage;
         }
-        settings.dataFolder = temp.string();
+        settings.dataFolder = temp->path().string();
     } else {
         settings.dataFolder = options_.dataFolder;
     }
@@ -526,7 +531,6 @@ int Session::Run() {
 
     // Time stands still under an open panel, so the run is bounded in real time as well.
     const double realLimit = options_.seconds * 4 + 120;
-    const bool tty = options_.progress;
     double lastProgress = -1;
     while (engine_->realtimeSinceStartup() < realLimit) {
         if (gameplayStart_ >= 0 && engine_->time() - gameplayStart_ >= options_.seconds) break;
@@ -547,14 +551,14 @@ int Session::Run() {
         if (engine_->activeScene().name() == scenes::kGameplay) PlayInTheCity();
         if (options_.hashEvery > 0 && engine_->frameCount() % static_cast<std::uint64_t>(options_.hashEvery) == 0)
             Log("hash", "state hash " + HashText(GameStateHash(*engine_)), {{"hash", HashText(GameStateHash(*engine_))}});
-        if (tty && engine_->realtimeSinceStartup() - lastProgress >= 1.0) {
+        if (progress_.enabled() && engine_->realtimeSinceStartup() - lastProgress >= 1.0) {
             lastProgress = engine_->realtimeSinceStartup();
             const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
-            std::fprintf(stderr, "\r%6.0f / %.0f s played, scene %s      ", played, options_.seconds,
-                         engine_->activeScene().name().c_str());
+            progress_.Show(fmt::format("{:6.0f} / {:.0f} s played, scene {}", played, options_.seconds,
+                                       engine_->activeScene().name()));
         }
     }
-    if (tty) std::fprintf(stderr, "\n");
+    progress_.Clear();
     const double played = gameplayStart_ < 0 ? 0 : engine_->time() - gameplayStart_;
     online_.Finish(*engine_);
     // Taken before the quit, which stores the wall-clock time of the last login.
@@ -585,11 +589,8 @@ int Session::Run() {
     summary_.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     report_.Summary(summary_);
     engine_.reset();
-    if (!temp.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(temp, ec);
-    }
-    return summary_.reached && summary_.faults.empty() ? 0 : 1;
+    temp.reset();
+    return summary_.reached && summary_.faults.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace

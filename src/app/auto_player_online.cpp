@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/assets.hpp"
 #include "platform/clock.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
@@ -70,7 +71,7 @@ void OnlinePlay::Prepare(engine::Engine& engine, scenes::SceneOptions& options, 
         note_("the promotion host could not start; the tiles stay empty");
         return;
     }
-    const std::filesystem::path root = std::filesystem::path(GANGCITY_ASSETS_DIR) / "promotion";
+    const std::filesystem::path root = engine::AssetsFolder() / "promotion";
     std::error_code ec;
     int files = 0;
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec);

@@ -15,28 +15,14 @@
 #include "platform/physics/collider.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/reflect.hpp"
+#include "platform/scene.hpp"
+#include "platform/ui.hpp"
 #include "services/ads_manager.hpp"
 #include "services/app_open_ad_controller.hpp"
 
 namespace game::app {
 
 std::string SharedCacheFolder() { return engine::UserCacheFolder().string(); }
-
-std::filesystem::path MakeTemporaryFolder(std::string_view prefix, std::string& error) {
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) {
-        const char* tmpdir = std::getenv("TMPDIR");
-        error = fmt::format("no temporary folder: {}{}", tmpdir ? fmt::format("TMPDIR={}: ", tmpdir) : "", ec.message());
-        return {};
-    }
-    std::string name = (base / (std::string(prefix) + "XXXXXX")).string();
-    if (::mkdtemp(name.data()) == nullptr) {
-        error = fmt::format("cannot make a temporary folder in {}: {}", base.string(), std::strerror(errno));
-        return {};
-    }
-    return name;
-}
 
 void InstallGameServices(engine::Engine& engine) {
     engine.Service<engine::AdSimulation>();
@@ -149,6 +135,50 @@ std::string DescribeObject(engine::GameObject& object) {
     }
     for (const engine::Transform* child : object.transform().children())
         out += fmt::format("  child {}\n", child->gameObject().name);
+    return out;
+}
+
+namespace {
+
+/// "Button → GameManager.OnClickPause" for each operation a button's scene bindings call, by the class and
+/// object that carry it; "Button" alone for a binding that is a plain action.
+std::string ButtonText(const engine::Button& button) {
+    std::string text = "Button";
+    for (const engine::Delegate& d : button.onClick.SceneDelegates()) {
+        const auto* target = dynamic_cast<const engine::Behaviour*>(d.Target());
+        if (!target) continue;
+        const engine::OpInfo* op = target->Type().FindOp(d.Key());
+        text += fmt::format(" → {}.{}", target->gameObject().name, op ? op->name : "?");
+    }
+    return text;
+}
+
+void AppendTree(std::string& out, engine::GameObject& object, int depth) {
+    const char* state = !object.activeSelf() ? "inactive" : object.activeInHierarchy() ? "active" : "hidden";
+    out += fmt::format("{:{}}{} ({})", "", depth * 2, object.name, state);
+    const char* separator = " ";
+    for (const auto& b : object.behaviours()) {
+        const auto* button = dynamic_cast<const engine::Button*>(b.get());
+        out += separator + (button ? ButtonText(*button) : b->Type().name) + (b->enabled() ? "" : " (disabled)");
+        separator = ", ";
+    }
+    out += "\n";
+    for (const engine::Transform* child : object.transform().children()) AppendTree(out, child->gameObject(), depth + 1);
+}
+
+}  // namespace
+
+std::string DescribeObjectTree(engine::GameObject& object) {
+    std::string out;
+    AppendTree(out, object, 0);
+    return out;
+}
+
+std::string DescribeSceneTree(engine::Engine& engine) {
+    std::string out = "scene " + engine.activeScene().name() + "\n";
+    for (engine::GameObject* root : engine.activeScene().Roots()) AppendTree(out, *root, 1);
+    out += "persistent objects\n";
+    for (engine::GameObject* root : engine.persistentScene().Roots()) AppendTree(out, *root, 1);
     return out;
 }
 

@@ -22,11 +22,6 @@ namespace game::app {
 /// engine::UserCacheFolder), never one shared by all users.
 [[nodiscard]] std::string SharedCacheFolder();
 
-/// A fresh folder "<prefix>XXXXXX" under the system's temporary folder ($TMPDIR, else /tmp), made with
-/// mkdtemp (mode 0700). Empty with a one-line `error` when there is no usable temporary folder (a TMPDIR
-/// that does not exist) or the folder cannot be made.
-[[nodiscard]] std::filesystem::path MakeTemporaryFolder(std::string_view prefix, std::string& error);
-
 /// Creates the services a run needs before its first scene.
 void InstallGameServices(engine::Engine& engine);
 
@@ -48,5 +43,14 @@ void MoveObject(engine::GameObject& object, glm::vec3 position);
 
 /// A readable dump of an object: name, state, position, and every reflected field of its behaviours.
 [[nodiscard]] std::string DescribeObject(engine::GameObject& object);
+
+/// The tree under `object`, one line an object indented by depth: its name, "active", "inactive" (itself
+/// switched off) or "hidden" (on, under an inactive parent), the behaviours on it (a disabled one marked),
+/// and for a button the operation its click calls ("Button → GameManager.OnClickPause").
+[[nodiscard]] std::string DescribeObjectTree(engine::GameObject& object);
+
+/// The trees of every root of the active scene, under a line naming the scene, then those of the
+/// persistent objects under "persistent objects".
+[[nodiscard]] std::string DescribeSceneTree(engine::Engine& engine);
 
 }  // namespace game::app

@@ -1,14 +1,15 @@
 #include "app/map_command.hpp"
 
-#include <fstream>
 #include <ostream>
 #include <sstream>
 
+#include "app/exit_codes.hpp"
 #include "app/script_runner.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "scenes/city/city_data.hpp"
 #include "scenes/city/city_map.hpp"
+#include "scenes/city/png_writer.hpp"
 #include "platform/kit/character/ai_character.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
 #include "platform/kit/vehicles/bike_control.hpp"
@@ -24,8 +25,8 @@ namespace {
 
 float YawOf(const engine::Transform& t) { return t.eulerAngles().y; }
 
-/// What moves in the loaded scene, for the overlay: the player, every vehicle by its handler or
-/// controller, and every AI character by its side.
+/// What moves in the loaded scene, for the overlay: the player (on foot, or as the vehicle driven), every
+/// vehicle by its handler or controller, and every AI character by its side.
 MapOverlay OverlayOf(engine::Engine& engine) {
     MapOverlay overlay;
     for (engine::GameObject* o : engine.activeScene().Objects()) {
@@ -42,7 +43,9 @@ MapOverlay OverlayOf(engine::Engine& engine) {
         } else if (o->GetComponent<game::TrafficVehiclePathHandler>()) {
             overlay.vehicles.push_back({MapOverlay::Kind::TrafficCar, at, yaw});
         } else if (auto* car = o->GetComponent<game::VechicleManager>()) {
-            overlay.vehicles.push_back({car->PoliceCar ? MapOverlay::Kind::PoliceCar : MapOverlay::Kind::Car, at, yaw});
+            const auto kind = car->PoliceCar ? MapOverlay::Kind::PoliceCar : MapOverlay::Kind::Car;
+            overlay.vehicles.push_back({kind, at, yaw});
+            if (car->PlayerIn) overlay.player = MapOverlay::Item{kind, at, yaw};
         } else if (auto* post = o->GetComponent<game::TrafficLight>()) {
             using Colour = MapOverlay::Lamp::Colour;
             for (auto [lamp, colour] : {std::pair{post->redLight.get(), Colour::Red},
@@ -64,33 +67,48 @@ MapOverlay OverlayOf(engine::Engine& engine) {
 
 }  // namespace
 
-int RunMapCommand(const MapOptions& options, std::ostream& err) {
-    const std::string cityFile = options.city.empty() ? std::string(GANGCITY_ASSETS_DIR) + "/city.json" : options.city;
+int RunMapCommand(const MapOptions& options, const std::string& scriptText, std::ostream& pngOut, std::ostream& err) {
+    const std::string cityFile = options.city.empty() ? DefaultCityPath().string() : options.city;
     CityLoadResult loaded = LoadCity(cityFile);
     if (!loaded.ok) {
         err << "gangcity map: " << loaded.error << "\n";
-        return 2;
+        return kExitUsage;
     }
     MapOverlay overlay;
     std::unique_ptr<ScriptRunner> runner;
+    int status = kExitOk;
     if (!options.script.empty()) {
-        std::ifstream in(options.script, std::ios::binary);
-        if (!in) {
-            err << "gangcity map: cannot read the script '" << options.script << "'\n";
-            return 2;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
         std::ostringstream scriptOut;
-        runner = std::make_unique<ScriptRunner>(ScriptOptions{"", options.seed, cityFile}, scriptOut);
-        if (runner->Run(text.str()) != 0) err << scriptOut.str();
+        runner = std::make_unique<ScriptRunner>(ScriptOptions{options.dataFolder, options.seed, cityFile}, scriptOut);
+        status = runner->Run(scriptText);
+        if (status != kExitOk)
+            err << scriptOut.str() << "gangcity map: the script '" << options.script << "' "
+                << (status == kExitScriptError ? "stopped on an error" : "had failed expectations")
+                << "; the picture shows the city as the script left it\n";
         if (engine::Engine* engine = runner->engine()) overlay = OverlayOf(*engine);
     }
-    if (!RenderCityMap(loaded.city, overlay, options.out, options.pixels)) {
-        err << "gangcity map: could not write " << options.out << "\n";
-        return 1;
+    const MapImage image = DrawCityMap(loaded.city, overlay, options.pixels);
+    const std::vector<std::uint8_t> png = image.Empty() ? std::vector<std::uint8_t>{}
+                                                        : EncodePng(image.width, image.height, image.rgb);
+    if (png.empty()) {
+        err << "gangcity map: the picture could not be drawn\n";
+        return kExitUsage;
     }
-    return 0;
+    if (options.out == "-") {
+        pngOut.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        pngOut.flush();
+        if (!pngOut) {
+            err << "gangcity map: cannot write the picture to standard output\n";
+            return kExitUsage;
+        }
+    } else {
+        std::string error;
+        if (!WriteFileBytes(options.out, png, error)) {
+            err << "gangcity map: " << error << "\n";
+            return kExitUsage;
+        }
+    }
+    return status;
 }
 
 }  // namespace game::app

@@ -142,7 +142,7 @@ bool PlaySession::Prepare() {
         return false;
     }
 
-    auto loaded = std::make_unique<CityLoadResult>(LoadCity(std::string(GANGCITY_ASSETS_DIR) + "/city.json"));
+    auto loaded = std::make_unique<CityLoadResult>(LoadCity(DefaultCityPath()));
     if (loaded->ok) city_ = std::make_unique<CityData>(std::move(loaded->city));
 
     const bool window = !options_.headless;

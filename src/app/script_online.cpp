@@ -1,12 +1,13 @@
 #include "app/script_online.hpp"
 
+#include "app/temp_folder.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "app/game_hooks.hpp"
 #include "platform/engine.hpp"
@@ -68,18 +69,13 @@ void Need(const OnlineLine& l, std::size_t count, const char* usage) {
 
 }  // namespace
 
-ScriptOnline::ScriptOnline() : host_(std::make_unique<engine::StaticFileHost>()) {
+ScriptOnline::ScriptOnline()
+    : host_(std::make_unique<engine::StaticFileHost>()), folder_(std::make_unique<TempFolder>("gangcity-remote-")) {
     host_->Start();
-    std::string error;
-    folder_ = MakeTemporaryFolder("gangcity-remote-", error).string();
-    if (folder_.empty()) engine::Log::Error("script: {}", error);
+    if (!folder_->ok()) engine::Log::Error("script: {}", folder_->error());
 }
 
-ScriptOnline::~ScriptOnline() {
-    std::error_code ec;
-    if (!folder_.empty())
-        std::filesystem::remove_all(folder_, ec);
-}
+ScriptOnline::~ScriptOnline() = default;
 
 void ScriptOnline::Prepare(scenes::SceneOptions& options) const {
     if (host_->Port() > 0)
@@ -109,7 +105,7 @@ void ScriptOnline::Publish(OnlineLine& l) {
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [key, value] : published_)
         document[key] = value;
-    const std::string path = (std::filesystem::path(folder_) / kPublishedFile).string();
+    const std::string path = (folder_->path() / kPublishedFile).string();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << document.dump();
     // The published values replace the default source.
     publishing_ = true;
@@ -160,7 +156,7 @@ void ScriptOnline::Run(OnlineLine& l) {
     } else if (cmd == "remote" && sub == "fail") {
         Need(l, 2, "remote fail");
         publishing_ = true;
-        const std::string source = (std::filesystem::path(folder_) / kMissingFile).string();
+        const std::string source = (folder_->path() / kMissingFile).string();
         l.sceneOptions.remoteConfigSource = source;
         l.engine.Service<engine::RemoteConfig>().SetSource(source);
     } else if (cmd == "remote" && sub == "source") {

@@ -17,6 +17,8 @@ struct SceneOptions;
 
 namespace game::app {
 
+class TempFolder;
+
 /// A bad use of an online word: the message goes into "ERROR N: <why>".
 struct OnlineWordError {
     std::string why;
@@ -57,7 +59,7 @@ private:
     std::unique_ptr<engine::StaticFileHost> host_;
     /// A private folder for the published configuration file (read at once, so a fetch answers on the
     /// next frame).
-    std::string folder_;
+    std::unique_ptr<TempFolder> folder_;
     std::map<std::string, std::string> published_;
     bool publishing_ = false;
 };

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <glm/glm.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,21 +11,46 @@
 #include <limits>
 #include <optional>
 #include <ostream>
-#include <random>
 #include <sstream>
 
+#include "app/closest_names.hpp"
+#include "app/exit_codes.hpp"
 #include "app/game_hooks.hpp"
 #include "app/script_online.hpp"
+#include "app/temp_folder.hpp"
 #include "platform/clock.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/log.hpp"
 #include "platform/reflect.hpp"
+#include "platform/scene.hpp"
 #include "platform/store/prefs_store.hpp"
 #include "platform/ui.hpp"
 #include "scenes/scenes.hpp"
 
 namespace game::app {
+
+namespace {
+
+/// A line as reports show it: without its comment (a '#' outside quotes) and outer spaces.
+std::string CommandText(const std::string& line) {
+    bool quoted = false;
+    std::size_t end = line.size();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && quoted && i + 1 < line.size()) ++i;
+        else if (line[i] == '"') quoted = !quoted;
+        else if (line[i] == '#' && !quoted) {
+            end = i;
+            break;
+        }
+    }
+    const std::size_t begin = line.find_first_not_of(" \t\r");
+    if (begin == std::string::npos || begin >= end) return {};
+    const std::size_t last = line.find_last_not_of(" \t\r", end - 1);
+    return line.substr(begin, last - begin + 1);
+}
+
+}  // namespace
 
 bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
     words.clear();
@@ -68,7 +94,7 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
 }
 
 struct ScriptRunner::State {
-    std::filesystem::path tempFolder;
+    std::unique_ptr<TempFolder> tempFolder;
     std::unique_ptr<engine::Engine> engine;
     scenes::SceneOptions sceneOptions;
     bool scenesRegistered = false;
@@ -160,6 +186,31 @@ int Integer(const std::string& s, const char* what) {
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
+/// The names of every object of the active scene and the persistent objects, for "did you mean".
+std::vector<std::string> ObjectNames(engine::Engine& engine) {
+    std::vector<std::string> names;
+    for (engine::Scene* scene : {&engine.activeScene(), &engine.persistentScene()})
+        for (engine::GameObject* o : scene->Objects()) names.push_back(o->name);
+    return names;
+}
+
+/// The names of the operations (or, with `fields`, the fields) of every behaviour on `o`.
+std::vector<std::string> MemberNames(const engine::GameObject& o, bool fields) {
+    std::vector<std::string> names;
+    for (const auto& b : o.behaviours())
+        for (const engine::TypeInfo* type = &b->Type(); type; type = type->base) {
+            if (fields)
+                for (const engine::FieldInfo& f : type->fields) names.push_back(f.name);
+            else
+                for (const engine::OpInfo& op : type->ops) names.push_back(op.name);
+        }
+    return names;
+}
+
+std::string NoOperation(const std::string& object, const engine::GameObject& o, const std::string& op) {
+    return "'" + object + "' has no operation '" + op + "'" + DidYouMean(op, MemberNames(o, false));
+}
+
 /// Compares a reflected value with the expected text of a script: numbers within 0.001, booleans and
 /// strings exactly.
 bool Matches(const engine::Value& v, const std::string& expected) {
@@ -178,8 +229,10 @@ bool Near(double got, double want) { return std::fabs(got - want) <= 0.001 + 1e-
 struct ScriptLine {
     ScriptRunner::State& state;
     engine::Engine& engine;
-    std::ostream& out;
+    ScriptReporter& report;
     int number;
+    /// The line as written, for reports.
+    const std::string& command;
     int& passed;
     int& failed;
     /// Every word of the line, the command's words included.
@@ -196,7 +249,7 @@ struct ScriptLine {
 
     engine::GameObject& Object(const std::string& name) const {
         engine::GameObject* o = engine.FindObject(name);
-        if (!o) throw ScriptError{"no object named '" + name + "'"};
+        if (!o) throw ScriptError{"no object named '" + name + "'" + DidYouMean(name, ObjectNames(engine))};
         return *o;
     }
 
@@ -204,12 +257,15 @@ struct ScriptLine {
     void Check(bool ok, const std::string& expected, const std::string& seen) {
         if (ok) {
             ++passed;
-            out << "ok " << number << "\n";
+            report.Passed(number, command);
         } else {
             ++failed;
-            out << "FAIL " << number << ": " << expected << ", got " << seen << "\n";
+            report.Failed(number, command, expected, seen);
         }
     }
+
+    /// A readable dump for the reader of the run.
+    void Print(const std::string& text) { report.Output(number, command, text); }
 
     /// The line's words after `expect`, for the FAIL message.
     [[nodiscard]] std::string Asked() const {
@@ -230,7 +286,8 @@ void Scene(ScriptLine& l) {
         scenes::RegisterScenes(l.engine, l.state.sceneOptions);
         l.state.scenesRegistered = true;
     }
-    if (!l.engine.HasScene(l[0])) throw ScriptError{"no scene named '" + l[0] + "'"};
+    if (!l.engine.HasScene(l[0]))
+        throw ScriptError{"no scene named '" + l[0] + "'" + DidYouMean(l[0], l.engine.SceneNames())};
     l.engine.LoadScene(l[0]);
     l.engine.Frames(1);  // the load lands at the end of this frame
     l.engine.Frames(1);  // the scene's first frame
@@ -276,7 +333,7 @@ void Call(ScriptLine& l) {
         }
         if (info && !op) op = info;
     }
-    if (!op) throw ScriptError{"'" + l[0] + "' has no operation '" + name + "'"};
+    if (!op) throw ScriptError{NoOperation(l[0], o, name)};
     if (!target)
         throw ScriptError{"'" + name + "' takes " + std::to_string(op->arity) + " argument(s), got " +
                           std::to_string(args.size())};
@@ -458,7 +515,7 @@ void ExpectQuery(ScriptLine& l) {
         }
         if (info && !op) op = info;
     }
-    if (!op) throw ScriptError{"'" + l[0] + "' has no operation '" + l[1] + "'"};
+    if (!op) throw ScriptError{NoOperation(l[0], o, l[1])};
     if (!target) throw ScriptError{"'" + l[1] + "' takes arguments"};
     auto result = op->call(*target, {});
     if (!result) throw ScriptError{"'" + l[1] + "' could not be called"};
@@ -473,7 +530,7 @@ void ExpectField(ScriptLine& l) {
             l.Check(Matches(got, l[2]), l.Asked(), engine::ToText(got));
             return;
         }
-    throw ScriptError{"'" + l[0] + "' has no field '" + l[1] + "'"};
+    throw ScriptError{"'" + l[0] + "' has no field '" + l[1] + "'" + DidYouMean(l[1], MemberNames(o, true))};
 }
 
 void ExpectNear(ScriptLine& l) {
@@ -503,13 +560,20 @@ void Online(ScriptLine& l) {
 
 // ---- dumps ----
 
-void PrintObject(ScriptLine& l) { l.out << DescribeObject(l.Object(l[0])); }
+void PrintObject(ScriptLine& l) { l.Print(DescribeObject(l.Object(l[0]))); }
 
-void PrintStore(ScriptLine& l) { l.out << l.engine.store().DumpText(); }
+void PrintStore(ScriptLine& l) { l.Print(l.engine.store().DumpText()); }
 
 void PrintEvents(ScriptLine& l) {
     const auto all = l.Events();
-    for (std::size_t i = l.state.eventWindowStart; i < all.size(); ++i) l.out << all[i] << "\n";
+    std::string text;
+    for (std::size_t i = l.state.eventWindowStart; i < all.size(); ++i) text += all[i] + "\n";
+    l.Print(text);
+}
+
+void List(ScriptLine& l) {
+    if (l.args.size() > 1) throw ScriptError{"usage: list [OBJECT]"};
+    l.Print(l.args.empty() ? DescribeSceneTree(l.engine) : DescribeObjectTree(l.Object(l[0])));
 }
 
 // A new word is one row here, one handler above, and one row in docs/scenario.md (a test compares the two).
@@ -569,7 +633,29 @@ constexpr ScriptCommand kCommands[] = {
     {"print", 1, "print OBJECT", PrintObject},
     {"print store", 0, "print store", PrintStore},
     {"print events", 0, "print events", PrintEvents},
+    {"list", 0, "list [OBJECT]", List, true},
 };
+
+/// Every first word of the commands ("expect", "scene", each alternative once), or with `first` the second
+/// words of the commands that start with it, for "did you mean".
+std::vector<std::string> CommandWords(std::string_view first = {}) {
+    std::vector<std::string> words;
+    for (const ScriptCommand& c : kCommands) {
+        const auto tokens = Tokens(c.word);
+        std::string_view token;
+        if (first.empty()) token = tokens[0];
+        else if (tokens.size() > 1 && OneOf(tokens[0], first)) token = tokens[1];
+        else continue;
+        for (std::size_t start = 0;;) {
+            const std::size_t bar = token.find('|', start);
+            std::string word(token.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+            if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(std::move(word));
+            if (bar == std::string_view::npos) break;
+            start = bar + 1;
+        }
+    }
+    return words;
+}
 
 /// Every usage of the commands whose first word is `first`, for the error of a line that matches none.
 std::string UsagesOf(std::string_view first) {
@@ -600,17 +686,16 @@ const ScriptCommand* FindScriptCommand(const std::vector<std::string>& words) {
 }
 
 ScriptRunner::ScriptRunner(ScriptOptions options, std::ostream& out)
-    : options_(std::move(options)), out_(out), state_(std::make_unique<State>()) {}
+    : options_(std::move(options)),
+      report_(MakeScriptReporter(options_.format, out, options_.name)),
+      state_(std::make_unique<State>()) {}
 
 ScriptRunner::~ScriptRunner() {
     if (state_->engine) {
         state_->engine->Quit();
         state_->engine.reset();
     }
-    if (!state_->tempFolder.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(state_->tempFolder, ec);
-    }
+    state_->tempFolder.reset();
 }
 
 engine::Engine* ScriptRunner::engine() const { return state_->engine.get(); }
@@ -622,18 +707,16 @@ int ScriptRunner::Run(const std::string& scriptText) {
     settings.cacheFolder = SharedCacheFolder();
     // The run needs the temporary folder (a fresh store, the served remote files): without one it cannot
     // start, which is an error of the run rather than of a line.
-    std::string tempError;
-    const std::filesystem::path temp = MakeTemporaryFolder("gangcity-script-", tempError);
-    if (temp.empty()) {
-        std::cerr << "gangcity script: " << tempError << "\n";
-        return 2;
+    state_->tempFolder = std::make_unique<TempFolder>("gangcity-script-");
+    if (!state_->tempFolder->ok()) {
+        report_->Error(0, "", state_->tempFolder->error());
+        report_->Finish(0, 0, kExitUsage);
+        return kExitUsage;
     }
     if (options_.dataFolder.empty()) {
-        state_->tempFolder = temp;
-        settings.dataFolder = state_->tempFolder.string();
+        settings.dataFolder = state_->tempFolder->path().string();
     } else {
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
+        state_->tempFolder.reset();
         settings.dataFolder = options_.dataFolder;
     }
     state_->engine = std::make_unique<engine::Engine>(settings);
@@ -650,29 +733,32 @@ int ScriptRunner::Run(const std::string& scriptText) {
         ++number;
         std::vector<std::string> words;
         std::string error;
+        const std::string command = CommandText(line);
         if (!SplitWords(line, words, error)) {
-            out_ << "ERROR " << number << ": " << error << "\n";
+            report_->Error(number, command, error);
             stopped = true;
             break;
         }
         if (words.empty()) continue;
-        if (!RunLine(number, words)) {
+        if (!RunLine(number, command, words)) {
             stopped = true;
             break;
         }
     }
-    out_ << passed_ << " passed, " << failed_ << " failed\n";
-    out_.flush();
-    return failed_ == 0 && !stopped ? 0 : 1;
+    const int status = stopped ? kExitScriptError : failed_ > 0 ? kExitFailed : kExitOk;
+    report_->Finish(passed_, failed_, status);
+    return status;
 }
 
-bool ScriptRunner::RunLine(int number, const std::vector<std::string>& words) {
+bool ScriptRunner::RunLine(int number, const std::string& text, const std::vector<std::string>& words) {
     try {
         const ScriptCommand* command = FindScriptCommand(words);
         if (!command) {
             const std::string usages = UsagesOf(words[0]);
-            if (usages.empty()) throw ScriptError{"unknown word '" + words[0] + "'"};
-            throw ScriptError{(words.size() > 1 ? "unknown word '" + words[0] + " " + words[1] + "'; " : std::string()) +
+            if (usages.empty()) throw ScriptError{"unknown word '" + words[0] + "'" + DidYouMean(words[0], CommandWords())};
+            if (words.size() == 1) throw ScriptError{"usage: " + usages};
+            const std::string hint = DidYouMean(words[1], CommandWords(words[0]), words[0] + " ");
+            throw ScriptError{"unknown word '" + words[0] + " " + words[1] + "'" + (hint.empty() ? "; " : hint + " ") +
                               "usage: " + usages};
         }
         const std::size_t skip = Tokens(command->word).size();
@@ -684,11 +770,11 @@ bool ScriptRunner::RunLine(int number, const std::vector<std::string>& words) {
         for (std::size_t i = skip; i < words.size() && i < usage.size(); ++i)
             if (IsChoice(usage[i]) && !OneOf(usage[i], words[i]))
                 throw ScriptError{"expected " + Alternatives(usage[i]) + ", got '" + words[i] + "'"};
-        ScriptLine line{*state_, *state_->engine, out_, number, passed_, failed_, words,
+        ScriptLine line{*state_, *state_->engine, *report_, number, text, passed_, failed_, words,
                         std::span<const std::string>(words).subspan(skip)};
         command->handler(line);
     } catch (const ScriptError& e) {
-        out_ << "ERROR " << number << ": " << e.why << "\n";
+        report_->Error(number, text, e.why);
         return false;
     }
     return true;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/script_report.hpp"
+
 namespace engine {
 class Engine;
 }
@@ -21,6 +23,9 @@ struct ScriptOptions {
     std::uint64_t seed = 1;
     /// The city the gameplay scene stands in; empty: the game's own.
     std::string cityFile;
+    ScriptReportFormat format = ScriptReportFormat::Text;
+    /// The script's name in reports that carry one (the JUnit test suite).
+    std::string name = "script";
 };
 
 /// One line being run: its words, the engine, and the runner's state (defined with the runner).
@@ -48,7 +53,8 @@ struct ScriptCommand {
 [[nodiscard]] const ScriptCommand* FindScriptCommand(const std::vector<std::string>& words);
 
 /// Runs a scenario script (one command a line) against the headless game, printing `ok N`,
-/// `FAIL N: ...`, `ERROR N: ...` and a closing `P passed, F failed` line to `out`.
+/// `FAIL N: ...`, `ERROR N: ...` and a closing `P passed, F failed` line to `out` (or the same findings as
+/// JSON lines or a JUnit report, as `options.format` says).
 class ScriptRunner {
 public:
     ScriptRunner(ScriptOptions options, std::ostream& out);
@@ -56,8 +62,8 @@ public:
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
-    /// Runs the whole script text; returns the process exit status (0 only when nothing failed and no
-    /// error stopped the run).
+    /// Runs the whole script text; returns the process exit status: kExitOk when every expectation held,
+    /// kExitScriptError when an error stopped the run, kExitFailed otherwise (see exit_codes.hpp).
     int Run(const std::string& scriptText);
 
     [[nodiscard]] int passed() const { return passed_; }
@@ -70,10 +76,10 @@ private:
     struct State;
 
     /// Runs one line; false when an error stops the run (already printed).
-    bool RunLine(int number, const std::vector<std::string>& words);
+    bool RunLine(int number, const std::string& command, const std::vector<std::string>& words);
 
     ScriptOptions options_;
-    std::ostream& out_;
+    std::unique_ptr<ScriptReporter> report_;
     std::unique_ptr<State> state_;
     int passed_ = 0;
     int failed_ = 0;

@@ -563,6 +563,12 @@ void Engine::RegisterScene(std::string name, SceneBuilder builder) { sceneBuilde
 
 bool Engine::HasScene(const std::string& name) const { return sceneBuilders_.count(name) > 0; }
 
+std::vector<std::string> Engine::SceneNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, builder] : sceneBuilders_) names.push_back(name);
+    return names;
+}
+
 void Engine::LoadScene(const std::string& name) {
     if (!HasScene(name)) {
         Log::Error("Scene '{}' couldn't be loaded because it has not been added to the build", name);

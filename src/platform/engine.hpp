@@ -89,6 +89,8 @@ public:
     /// Makes `name` loadable; the builder creates the scene's objects and wires them.
     void RegisterScene(std::string name, SceneBuilder builder);
     [[nodiscard]] bool HasScene(const std::string& name) const;
+    /// The names of every loadable scene, in alphabetical order.
+    [[nodiscard]] std::vector<std::string> SceneNames() const;
     /// Asks for `name` to replace the active scene at the end of this frame. Unknown names are refused
     /// with a log line.
     void LoadScene(const std::string& name);

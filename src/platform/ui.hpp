@@ -37,6 +37,16 @@ public:
 
     /// A binding made by the scene builder; kept for the object's whole life.
     void AddSceneBinding(Listener l) { scene_.push_back(std::move(l)); }
+    /// A binding made by the scene builder that calls one operation of one object; it runs like any other
+    /// scene binding, and tools read which operation it calls back through SceneDelegates.
+    void AddSceneBinding(const Delegate& d)
+        requires(sizeof...(Args) == 0)
+    {
+        delegates_.push_back(d);
+        scene_.push_back([d] { d(); });
+    }
+    /// The scene bindings that were given as delegates, in the order they were added.
+    [[nodiscard]] const std::vector<Delegate>& SceneDelegates() const { return delegates_; }
     /// A run-time listener; RemoveAllListeners takes these away, never the scene's bindings.
     void AddListener(Listener l) { runtime_.push_back(std::move(l)); }
     void RemoveAllListeners() { runtime_.clear(); }
@@ -57,6 +67,7 @@ public:
 private:
     std::vector<Listener> scene_;
     std::vector<Listener> runtime_;
+    std::vector<Delegate> delegates_;
 };
 
 /// Wraps an operation of `target` as a listener that does nothing once the target is destroyed.

@@ -33,7 +33,7 @@ engine::Button& ButtonOn(GameObject& object) {
 
 template <typename C>
 void Bind(const GO& object, C* target, void (C::*op)()) {
-    if (object) ButtonOn(*object).onClick.AddSceneBinding(engine::Bind(target, op));
+    if (object) ButtonOn(*object).onClick.AddSceneBinding(engine::Delegate::Bind(target, op));
 }
 
 GameObject* Named(const char* name) { return engine::Engine::Current().activeScene().Find(name); }

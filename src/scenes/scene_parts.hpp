@@ -55,7 +55,7 @@ template <typename C>
 engine::Button& ButtonFor(const std::string& name, engine::GameObject* parent, C* target, void (C::*op)()) {
     engine::GameObject& o = Object(name, parent);
     auto& button = o.AddComponent<engine::Button>();
-    button.onClick.AddSceneBinding(engine::Bind(target, op));
+    button.onClick.AddSceneBinding(engine::Delegate::Bind(target, op));
     return button;
 }
 

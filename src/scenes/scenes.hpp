@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/assets.hpp"
+
 namespace engine {
 class Engine;
 }
@@ -18,7 +20,7 @@ struct SceneOptions {
     /// False runs the whole game without any ad façade (every flow takes its no-façade path).
     bool withAds = true;
     /// Where the version check reads its remote configuration (a JSON file or an http(s) address).
-    std::string remoteConfigSource = std::string(GANGCITY_ASSETS_DIR) + "/remote_config.json";
+    std::string remoteConfigSource = (engine::AssetsFolder() / "remote_config.json").string();
     /// The cross promotion file host's base address (https, or http on the loopback host); empty: none.
     std::string crossPromotionBase;
     /// The city file the gameplay scene stands in; empty: the game's own.

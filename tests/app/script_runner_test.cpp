@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_codes.hpp"
 #include "app/script_runner.hpp"
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
@@ -25,7 +26,7 @@ std::vector<std::string> Words(std::string_view text) {
 /// The commands of the table in docs/scenario.md: every `code` span of the first column (`\|` read as
 /// `|`), one per usage.
 std::vector<std::string> DocumentedUsages() {
-    std::ifstream in(std::string(GANGCITY_DOCS_DIR) + "/scenario.md");
+    std::ifstream in(std::filesystem::path(GANGCITY_DOCS_DIR) / "scenario.md");
     EXPECT_TRUE(in) << "docs/scenario.md cannot be read";
     std::vector<std::string> usages;
     for (std::string line; std::getline(in, line);) {
@@ -72,6 +73,21 @@ TEST(ScriptCommands, EachRowsWordAndArityAgreeWithItsUsageAndALineOfItsUsageReac
             if (u.front() != '[') line.push_back(u.substr(0, u.find('|')));
         EXPECT_EQ(FindScriptCommand(line), &c);
     }
+}
+
+TEST(ScriptCommands, TheDocumentsCompleteExampleIsAScriptTheSuiteRuns) {
+    std::ifstream doc(std::filesystem::path(GANGCITY_DOCS_DIR) / "scenario.md");
+    std::stringstream text;
+    text << doc.rdbuf();
+    const std::string all = text.str();
+    const std::size_t open = all.find("```gcs\n");
+    ASSERT_NE(open, std::string::npos);
+    const std::size_t close = all.find("```", open + 7);
+    ASSERT_NE(close, std::string::npos);
+    std::ifstream file(std::filesystem::path(GANGCITY_APP_TESTS_DIR) / "documented_example.gcs");
+    std::stringstream script;
+    script << file.rdbuf();
+    EXPECT_EQ(all.substr(open + 7, close - open - 7), script.str());
 }
 
 /// The output of a script run on a fresh engine, and its exit status.
@@ -122,6 +138,12 @@ TEST(ScriptRunner, BadLinesStopTheRunWithAnErrorThatSaysWhy) {
         {"move Nobody 0 0 -1e39", "z -1e39 is beyond the bound"},
         {"store set float K 1e39", "float value 1e39 is beyond the bound"},
         {"store set float K nan", "bad float value 'nan'"},
+        {"advnce 1", "unknown word 'advnce'; did you mean 'advance'?"},
+        {"Frames 1", "unknown word 'Frames'; did you mean 'frames'?"},
+        {"expect scen X", "unknown word 'expect scen'; did you mean 'expect scene'? usage: expect active"},
+        {"scene mainmenu", "no scene named 'mainmenu'; did you mean 'MainMenu'?"},
+        {"scene GangsterGameplay", "no scene named 'GangsterGameplay'; did you mean 'GangsterGamePlay'?"},
+        {"list A B", "usage: list [OBJECT]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -129,7 +151,7 @@ TEST(ScriptRunner, BadLinesStopTheRunWithAnErrorThatSaysWhy) {
         const std::string error = std::string("ERROR 2: ") + c.error;
         EXPECT_NE(r.out.find(error), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("0 passed, 0 failed"), std::string::npos) << r.out;
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, kExitScriptError);
     }
 }
 
@@ -160,11 +182,54 @@ TEST(ScriptRunner, AStoreThatCannotBeWrittenMakesStoreFlushAnError) {
         std::ostringstream out;
         engine::LogCapture log;
         ScriptRunner runner({c.data.string()}, out);
-        EXPECT_EQ(runner.Run("store set int coins 5\nstore flush\nexpect store coins 5\n"), 1);
+        EXPECT_EQ(runner.Run("store set int coins 5\nstore flush\nexpect store coins 5\n"), kExitScriptError);
         EXPECT_NE(out.str().find("ERROR 2: the store "), std::string::npos) << out.str();
         EXPECT_NE(out.str().find("cannot be written; nothing is saved"), std::string::npos) << out.str();
         EXPECT_GE(log.ErrorCount(), 1) << "the store said why";
     }
+}
+
+TEST(ScriptRunner, AMisspeltObjectOperationOrFieldNamesTheClosestOnes) {
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"tap onclicksetingbtn", "no object named 'onclicksetingbtn'; did you mean 'OnClickSetingBtn'?"},
+        {"tap OnClickSettingBtn", "no object named 'OnClickSettingBtn'; did you mean 'OnClickSetingBtn'?"},
+        {"tap Nothing_Like_It", "no object named 'Nothing_Like_It'\n"},
+        {"call MenuManager activemenu", "'MenuManager' has no operation 'activemenu'; did you mean 'ActiveMenu'?"},
+        {"expect query MenuManager ActivMenu 1", "'MenuManager' has no operation 'ActivMenu'; did you mean 'ActiveMenu'?"},
+        {"expect field MenuManager privacypolicyurl x", "'MenuManager' has no field 'privacypolicyurl'; did you mean 'privacyPolicyUrl'?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Result r = RunScript(std::string("scene MainMenu\n") + c.line + "\n");
+        EXPECT_NE(r.out.find(std::string("ERROR 2: ") + c.error), std::string::npos) << r.out;
+        EXPECT_EQ(r.status, kExitScriptError);
+    }
+}
+
+TEST(ScriptRunner, ListShowsTheObjectTreeWithStatesBehavioursAndButtonOperations) {
+    const Result r = RunScript(
+        "scene GangsterGamePlay\n"
+        "list PauseCanvas\n"
+        "list\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    // Under the named object only: the object, then its children one step in.
+    const std::size_t under = r.out.find("PauseCanvas (active)");
+    ASSERT_EQ(under, 0u) << r.out;
+    EXPECT_NE(r.out.find("\n  OnClickPause (active) Button → OnOffManagerScript.OnClickPause"), std::string::npos) << r.out;
+    const std::size_t whole = r.out.find("scene GangsterGamePlay\n");
+    ASSERT_NE(whole, std::string::npos);
+    const std::string tree = r.out.substr(whole);
+    for (const char* line : {"\n  GameManager (active) GameManager", "\n  PauseCanvas (active)",
+                             "\n    OnClickPause (active) Button → OnOffManagerScript.OnClickPause", "\npersistent objects\n",
+                             "\n  AdsManager (active)"})
+        EXPECT_NE(tree.find(line), std::string::npos) << line;
+    // An inactive panel and what it hides.
+    EXPECT_NE(tree.find(" (inactive)"), std::string::npos);
+    EXPECT_NE(tree.find(" (hidden)"), std::string::npos);
 }
 
 TEST(ScriptRunner, ChecksPrintOkOrFailAndTheRunGoesOn) {

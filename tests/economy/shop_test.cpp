@@ -154,17 +154,17 @@ TEST_F(Shop, EndingThePresentationBringsTheGarageBack) {
     EXPECT_EQ(On<game::FloorReflection>("garage/Plane").followed.get(), Find("GarageCamMain"));
 }
 
-struct UnlockCase {
+struct ShopUnlockCase {
     const char* name;
     bool fill;
     bool earns;
     int counted;
 };
 
-class ShopUnlock : public Shop, public ::testing::WithParamInterface<UnlockCase> {};
+class ShopUnlock : public Shop, public ::testing::WithParamInterface<ShopUnlockCase> {};
 
 TEST_P(ShopUnlock, OnlyAnEarnedViewCountsTowardsTheUnlock) {
-    const UnlockCase c = GetParam();
+    const ShopUnlockCase c = GetParam();
     if (c.fill) RewardsReady(c.earns);
     ShowCar(1);
     Tap("WatchToUnlockBtn");
@@ -178,8 +178,8 @@ TEST_P(ShopUnlock, OnlyAnEarnedViewCountsTowardsTheUnlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, ShopUnlock,
-                         ::testing::Values(UnlockCase{"earned", true, true, 1}, UnlockCase{"skipped", true, false, 0},
-                                           UnlockCase{"no_fill", false, true, 0}),
+                         ::testing::Values(ShopUnlockCase{"earned", true, true, 1}, ShopUnlockCase{"skipped", true, false, 0},
+                                           ShopUnlockCase{"no_fill", false, true, 0}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Shop, TheThirdEarnedViewUnlocksACarOfThreeViews) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <array>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "frontend/ui_layout.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
+#include "platform/raw_image.hpp"
 #include "platform/kit/character/third_person_controller.hpp"
 #include "platform/ui.hpp"
 #include "scenes/scenes.hpp"
@@ -252,40 +252,13 @@ bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0
 /// The pixels of a PNG written by the game (8-bit RGB, rows unfiltered or "Up"-filtered).
 bool ReadPng(const std::string& path, int& w, int& h, std::vector<std::uint8_t>& rgb) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (f.size() < 8 || !std::equal(sig, sig + 8, f.begin())) return false;
-    auto u32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(f[at]) << 24 | f[at + 1] << 16 | f[at + 2] << 8 | f[at + 3];
-    };
-    std::vector<std::uint8_t> z;
-    for (std::size_t at = 8; at + 8 <= f.size();) {
-        const std::uint32_t len = u32(at);
-        const std::string type(f.begin() + static_cast<long>(at) + 4, f.begin() + static_cast<long>(at) + 8);
-        if (at + 12 + len > f.size()) return false;
-        if (type == "IHDR") {
-            w = static_cast<int>(u32(at + 8));
-            h = static_cast<int>(u32(at + 12));
-        } else if (type == "IDAT") {
-            z.insert(z.end(), f.begin() + static_cast<long>(at) + 8, f.begin() + static_cast<long>(at + 8 + len));
-        }
-        at += 12 + len;
-    }
-    const std::size_t stride = static_cast<std::size_t>(w) * 3;
-    std::vector<std::uint8_t> raw((stride + 1) * static_cast<std::size_t>(h));
-    uLongf size = static_cast<uLongf>(raw.size());
-    if (w <= 0 || h <= 0 || uncompress(raw.data(), &size, z.data(), static_cast<uLong>(z.size())) != Z_OK) return false;
-    rgb.assign(stride * static_cast<std::size_t>(h), 0);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t filter = raw[(stride + 1) * static_cast<std::size_t>(y)];
-        if (filter > 2) return false;
-        for (std::size_t i = 0; i < stride; ++i) {
-            std::uint8_t v = raw[(stride + 1) * static_cast<std::size_t>(y) + 1 + i];
-            if (filter == 2 && y > 0) v = static_cast<std::uint8_t>(v + rgb[stride * static_cast<std::size_t>(y - 1) + i]);
-            if (filter == 1 && i >= 3) v = static_cast<std::uint8_t>(v + rgb[stride * static_cast<std::size_t>(y) + i - 3]);
-            rgb[stride * static_cast<std::size_t>(y) + i] = v;
-        }
-    }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto picture = engine::DecodePng(bytes);
+    if (!picture) return false;
+    w = picture->width;
+    h = picture->height;
+    rgb.clear();
+    for (std::size_t i = 0; i + 3 < picture->rgba.size(); i += 4) rgb.insert(rgb.end(), &picture->rgba[i], &picture->rgba[i] + 3);
     return true;
 }
 

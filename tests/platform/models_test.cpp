@@ -27,6 +27,26 @@ TEST_F(Models, ARuntimeBindingNeverRemovesTheScenesOwnBindings) {
     EXPECT_EQ(replaced, 1);
 }
 
+TEST_F(Models, ASceneBindingGivenAsADelegateRunsAndToolsCanReadWhatItCalls) {
+    Recorder& r = MakeRecorder("r");
+    auto& button = Make("b").AddComponent<Button>();
+    int others = 0;
+    button.onClick.AddSceneBinding([&] { ++others; });
+    button.onClick.AddSceneBinding(Delegate::Bind(&r, &Recorder::Fire));
+    EXPECT_TRUE(button.Click());
+    EXPECT_EQ(r.fired, 1);
+    EXPECT_EQ(others, 1);
+    // Only the delegate is listed; a plain action has nothing to name.
+    ASSERT_EQ(button.onClick.SceneDelegates().size(), 1u);
+    EXPECT_TRUE(button.onClick.SceneDelegates()[0] == Delegate::Bind(&r, &Recorder::Fire));
+    EXPECT_EQ(button.onClick.SceneDelegates()[0].Target(), &r);
+    // A run-time listener neither replaces it nor joins the list.
+    button.onClick.SetListener([] {});
+    EXPECT_TRUE(button.Click());
+    EXPECT_EQ(r.fired, 2);
+    EXPECT_EQ(button.onClick.SceneDelegates().size(), 1u);
+}
+
 TEST_F(Models, AButtonIsNotClickableWhenInactiveOrBlockedByACanvasGroup) {
     GameObject& canvas = Make("Canvas");
     auto& group = canvas.AddComponent<CanvasGroup>();

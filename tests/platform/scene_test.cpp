@@ -37,6 +37,12 @@ TEST_F(SceneFixture, LoadingIsDeferredToTheEndOfTheFrameAndPersistentObjectsSurv
                                      "two.OnEnable"));
 }
 
+TEST_F(SceneFixture, TheLoadableScenesAreListedByName) {
+    EXPECT_THAT(engine.SceneNames(), ElementsAre("One", "Two"));
+    engine.RegisterScene("Alpha", [](Scene&) {});
+    EXPECT_THAT(engine.SceneNames(), ElementsAre("Alpha", "One", "Two"));
+}
+
 TEST_F(SceneFixture, GameTimeGoesOnAcrossLoadsAndTimeSinceLoadRestarts) {
     engine.LoadSceneImmediate("One");
     engine.Advance(2);

@@ -216,6 +216,12 @@ bool DateTimeText::IsKnownCulture(std::string_view culture) {
     return FindCulture(culture) != nullptr;
 }
 
+std::vector<std::string> DateTimeText::KnownCultures() {
+    std::vector<std::string> names;
+    for (const Culture& culture : kCultures) names.emplace_back(culture.name);
+    return names;
+}
+
 std::string DateTimeText::Format(DateTime value, std::string_view cultureName) {
     const Culture& culture = CultureOrFallback(cultureName);
     const DateTime::Civil civil = value.Fields();

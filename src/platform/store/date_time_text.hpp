@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace engine {
@@ -27,6 +28,8 @@ public:
     [[nodiscard]] static std::string_view Pattern(std::string_view culture);
     /// Whether `culture` has a pattern of its own (no fallback, no log line).
     [[nodiscard]] static bool IsKnownCulture(std::string_view culture);
+    /// The names of the cultures with a pattern of their own, the invariant culture ("") first.
+    [[nodiscard]] static std::vector<std::string> KnownCultures();
 
     /// `value` in the culture's "G" form, to the whole second (milliseconds are dropped), e.g.
     /// "12/23/2026 1:05:09 PM" in en-US. The kind is not written.

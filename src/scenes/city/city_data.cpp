@@ -1,5 +1,6 @@
 #include "scenes/city/city_data.hpp"
 
+#include "platform/assets.hpp"
 #include "platform/log.hpp"
 
 #include <nlohmann/json.hpp>
@@ -289,7 +290,7 @@ CityLoadResult LoadCityFile(const std::filesystem::path& path, bool trafficOnly)
     return Parse(text.str(), path.string(), trafficOnly);
 }
 
-std::filesystem::path DefaultCityPath() { return std::filesystem::path(GANGCITY_ASSETS_DIR) / "city.json"; }
+std::filesystem::path DefaultCityPath() { return engine::AssetsFolder() / "city.json"; }
 
 glm::vec3 YawForward(float yawDegrees) {
     const float r = glm::radians(yawDegrees);

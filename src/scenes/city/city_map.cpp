@@ -16,7 +16,7 @@ namespace game {
 
 namespace {
 
-constexpr int kMinPixels = 64;
+constexpr int kMinPixels = 512;
 constexpr int kMaxPixels = 8192;
 
 SDL_Color Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) { return {r, g, b, a}; }
@@ -38,7 +38,10 @@ const SDL_Color kCrossing = Rgb(240, 240, 240);
 const SDL_Color kPier = Rgb(150, 112, 74);
 const SDL_Color kBridgeEdge = Rgb(30, 30, 34);
 const SDL_Color kText = Rgb(20, 20, 24);
-const SDL_Color kPanel = Rgb(250, 248, 240, 230);
+const SDL_Color kPanel = Rgb(250, 248, 240);
+const SDL_Color kMargin = Rgb(244, 242, 236);
+const SDL_Color kGrid = Rgb(255, 255, 255, 70);
+const SDL_Color kGridText = Rgb(70, 70, 76);
 }  // namespace palette
 
 SDL_Color BlockColor(std::string_view kind) {
@@ -115,14 +118,33 @@ struct RendererDeleter {
 // Draws in world coordinates (x east, z north) onto the renderer, north up.
 class Canvas {
 public:
-    /// `unit` > 0 sets the design unit in pixels instead of deriving it from the picture's size.
-    Canvas(SDL_Renderer* renderer, const CityRect& bounds, int pixels, float unit = 0.f)
-        : r_(renderer), pixels_(pixels), unit_(unit) {
+    /// The city's square starts at `offset` in the picture; texts drawn are noted in `labels` (when given)
+    /// and kept inside the square. `unit` > 0 sets the design unit in pixels instead of deriving it from
+    /// the picture's size.
+    Canvas(SDL_Renderer* renderer, const CityRect& bounds, int pixels, glm::vec2 offset, std::vector<MapLabel>* labels,
+           float unit = 0.f)
+        : r_(renderer), pixels_(pixels), offset_(offset), labels_(labels), unit_(unit) {
         const glm::vec2 size = bounds.Size();
         scale_ = static_cast<float>(pixels) / std::max(size.x, size.y);
         // Centre the bounds when they are not square.
         origin_ = bounds.Center() - glm::vec2(pixels * 0.5f / scale_);
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    }
+
+    /// The city's square in picture pixels: left, top, edge.
+    [[nodiscard]] glm::vec2 offset() const { return offset_; }
+    /// Only the city's square is drawn on while `on`; margins and legend are drawn with it off.
+    void ClipToCity(bool on) {
+        if (!on) {
+            SDL_RenderSetClipRect(r_, nullptr);
+            return;
+        }
+        const SDL_Rect clip{static_cast<int>(offset_.x), static_cast<int>(offset_.y), pixels_, pixels_};
+        SDL_RenderSetClipRect(r_, &clip);
+    }
+    /// Notes a text drawn at (x, y), for the picture's list of labels.
+    void NoteLabel(float x, float y, std::string_view text, int scale) {
+        if (labels_) labels_->push_back({std::string(text), x, y, TextWidth(text, scale), 7.f * scale});
     }
 
     [[nodiscard]] float scale() const { return scale_; }
@@ -132,9 +154,16 @@ public:
     [[nodiscard]] int textScale() const {
         return std::max(1, static_cast<int>(std::lround(unit_ > 0.f ? unit_ : pixels_ / 1024.f)));
     }
+    /// Whether labels are kept inside the city's square: a whole map does, a tile of a larger view
+    /// (whose labels run on into the next tile) does not.
+    [[nodiscard]] bool keepsLabelsInside() const { return labels_ != nullptr; }
 
     [[nodiscard]] SDL_FPoint Px(glm::vec2 w) const {
-        return {(w.x - origin_.x) * scale_, pixels_ - (w.y - origin_.y) * scale_};
+        return {offset_.x + (w.x - origin_.x) * scale_, offset_.y + pixels_ - (w.y - origin_.y) * scale_};
+    }
+    /// The world point at picture pixel `p` (the inverse of Px).
+    [[nodiscard]] glm::vec2 World(SDL_FPoint p) const {
+        return {origin_.x + (p.x - offset_.x) / scale_, origin_.y + (offset_.y + pixels_ - p.y) / scale_};
     }
 
     void FillRect(const CityRect& r, SDL_Color c) {
@@ -230,6 +259,7 @@ public:
 
     // Text with a light halo so it reads over any background.
     void LabelPx(float x, float y, std::string_view text, int scale, SDL_Color c) {
+        NoteLabel(x, y, text, scale);
         const SDL_Color halo = Rgb(255, 255, 255, 200);
         for (int dx = -1; dx <= 1; ++dx) {
             for (int dy = -1; dy <= 1; ++dy) {
@@ -248,6 +278,8 @@ public:
 private:
     SDL_Renderer* r_;
     int pixels_;
+    glm::vec2 offset_;
+    std::vector<MapLabel>* labels_;
     float unit_ = 0.f;
     float scale_ = 1.f;
     glm::vec2 origin_{0.f};
@@ -441,8 +473,8 @@ MarkStyle StyleOf(Mark m) {
         case Mark::Police: return {Rgb(40, 80, 210), "POLICE"};
         case Mark::Garage: return {Rgb(240, 130, 20), "GARAGE"};
         case Mark::HeliPad: return {Rgb(20, 190, 210), "HELIPAD"};
-        case Mark::Tank: return {Rgb(100, 110, 40), "TANK"};
-        case Mark::Boat: return {Rgb(250, 250, 250), "BOAT"};
+        case Mark::Tank: return {Rgb(100, 110, 40), "TANK PARKING"};
+        case Mark::Boat: return {Rgb(250, 250, 250), "BOAT DOCK"};
         case Mark::Mission: return {Rgb(250, 210, 20), "STORY MISSION"};
         case Mark::SideMission: return {Rgb(190, 120, 230), "SIDE MISSION"};
         case Mark::Gang: return {Rgb(200, 20, 20), "GANG AREA"};
@@ -468,11 +500,26 @@ void MarkerPx(Canvas& cv, SDL_FPoint p, Mark m, float radius) {
 
 void Marker(Canvas& cv, glm::vec3 w, Mark m, float radius) { MarkerPx(cv, cv.Px(Ground(w)), m, radius); }
 
+// A label to the right of a marker, or to its left where the right would run past the city's square;
+// never above or below the square either.
 void Label(Canvas& cv, glm::vec3 w, std::string_view text, float offsetPx) {
     const SDL_FPoint p = cv.Px(Ground(w));
     const int s = cv.textScale();
-    cv.LabelPx(p.x + offsetPx, p.y - 3.5f * s, text, s, palette::kText);
+    if (!cv.keepsLabelsInside()) {
+        cv.LabelPx(p.x + offsetPx, p.y - 3.5f * s, text, s, palette::kText);
+        return;
+    }
+    const float width = Canvas::TextWidth(text, s);
+    const glm::vec2 lo = cv.offset() + glm::vec2(static_cast<float>(s));
+    const glm::vec2 hi = cv.offset() + glm::vec2(static_cast<float>(cv.pixels() - s));
+    float x = p.x + offsetPx;
+    if (x + width > hi.x) x = p.x - offsetPx - width;
+    x = std::clamp(x, lo.x, std::max(lo.x, hi.x - width));
+    const float y = std::clamp(p.y - 3.5f * s, lo.y, hi.y - 7.f * s);
+    cv.LabelPx(x, y, text, s, palette::kText);
 }
+
+void DrawMoving(Canvas& cv, MapOverlay::Kind kind, glm::vec3 at, float yaw);
 
 void DrawPlaces(Canvas& cv, const CityData& city) {
     const float big = 6.f * cv.unit();
@@ -570,147 +617,454 @@ void DrawPlaces(Canvas& cv, const CityData& city) {
             }
         }
     }
+    // Boats and helicopters stand where the city places them, drawn as the moving ones are.
     for (const CityVehicle& v : city.vehicles) {
-        if (v.kind == "boat") {
-            DrawTurnedRect(cv, Ground(v.position), {3.f, 8.f}, v.yaw, Rgb(250, 250, 250));
-        } else if (v.kind == "heli") {
-            cv.DiscPx(cv.Px(Ground(v.position)), 6.f * cv.scale(), Rgb(20, 190, 210, 160));
-        }
+        if (v.kind == "boat") DrawMoving(cv, MapOverlay::Kind::Boat, v.position, v.yaw);
+        else if (v.kind == "heli") DrawMoving(cv, MapOverlay::Kind::Heli, v.position, v.yaw);
     }
     if (!city.island.name.empty()) {
-        const SDL_FPoint p = cv.Px({city.island.rect.max.x, city.island.rect.max.y});
+        const glm::vec2 corner{city.island.rect.max.x, city.island.rect.max.y};
         const int s = cv.textScale();
-        cv.LabelPx(p.x - Canvas::TextWidth("ISLAND", s), p.y + 4.f * s, "ISLAND", s, palette::kText);
+        const glm::vec2 at = cv.World({cv.Px(corner).x - Canvas::TextWidth("ISLAND", s) - 4.f * s, cv.Px(corner).y + 7.5f * s});
+        Label(cv, {at.x, 0.f, at.y}, "ISLAND", 0.f);
     }
 }
 
-SDL_Color OverlayColor(MapOverlay::Kind k) {
-    switch (k) {
-        case MapOverlay::Kind::Car: return Rgb(250, 120, 20);
-        case MapOverlay::Kind::PoliceCar: return Rgb(30, 60, 230);
-        case MapOverlay::Kind::Bike: return Rgb(250, 160, 60);
-        case MapOverlay::Kind::Heli: return Rgb(20, 200, 220);
-        case MapOverlay::Kind::Tank: return Rgb(90, 110, 30);
-        case MapOverlay::Kind::Boat: return Rgb(255, 255, 255);
-        case MapOverlay::Kind::Pedestrian: return Rgb(255, 240, 80);
-        case MapOverlay::Kind::Police: return Rgb(60, 90, 255);
-        case MapOverlay::Kind::Gangster: return Rgb(220, 20, 20);
-        case MapOverlay::Kind::TrafficCar: return Rgb(40, 200, 90);
+SDL_Color Hex(std::uint32_t c, std::uint8_t a = 255) {
+    return Rgb(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), a);
+}
+
+std::uint32_t HexOf(SDL_Color c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
+
+using Shape = MapLegendEntry::Shape;
+
+const MapLegendEntry& LegendNamed(std::string_view text);
+
+constexpr std::uint32_t kOutline = 0x0A0A0A;
+
+// The shapes of the moving kinds, centred on `c` (picture pixels), `len` pixels long, turned by `yaw`
+// degrees (0 faces north, the picture's up).
+void ShapePx(Canvas& cv, Shape shape, SDL_Color color, SDL_FPoint c, float len, float yaw) {
+    const float r = glm::radians(yaw);
+    const SDL_FPoint f{std::sin(r), -std::cos(r)};
+    const SDL_FPoint side{std::cos(r), std::sin(r)};
+    auto pt = [&](float fw, float sd) { return SDL_FPoint{c.x + f.x * fw + side.x * sd, c.y + f.y * fw + side.y * sd}; };
+    auto box = [&](float length, float width, SDL_Color col) {
+        const float h = length * 0.5f, w = width * 0.5f;
+        cv.FillQuadPx(pt(h, -w), pt(h, w), pt(-h, w), pt(-h, -w), col);
+    };
+    const SDL_Color dark = Hex(kOutline);
+    const float edge = std::max(1.f, len * 0.12f);
+    switch (shape) {
+        case Shape::Vehicle:
+        case Shape::PoliceVehicle:
+            box(len + 2 * edge, len * 0.48f + 2 * edge, dark);
+            box(len, len * 0.48f, color);
+            if (shape == Shape::PoliceVehicle) box(len * 0.18f, len * 0.48f, Rgb(255, 255, 255));
+            break;
+        case Shape::Bike:
+            box(len + 2 * edge, len * 0.28f + 2 * edge, dark);
+            box(len, len * 0.28f, color);
+            break;
+        case Shape::Tank:
+            box(len * 0.9f + 2 * edge, len * 0.55f + 2 * edge, dark);
+            box(len * 0.9f, len * 0.55f, color);
+            cv.LinePx(c, pt(len * 0.75f, 0), dark, std::max(1.f, len * 0.12f));
+            break;
+        case Shape::Boat:
+            cv.FillTrianglePx(pt(len * 0.6f + edge, 0), pt(len * 0.1f, len * 0.25f + edge), pt(len * 0.1f, -len * 0.25f - edge), dark);
+            box(len * 0.7f + 2 * edge, len * 0.5f + 2 * edge, dark);
+            cv.FillTrianglePx(pt(len * 0.55f, 0), pt(len * 0.1f, len * 0.25f), pt(len * 0.1f, -len * 0.25f), color);
+            box(len * 0.7f, len * 0.5f, color);
+            break;
+        case Shape::Heli:
+            cv.DiscPx(c, len * 0.4f + edge, dark);
+            cv.DiscPx(c, len * 0.4f, color);
+            cv.LinePx(pt(len * 0.55f, len * 0.55f), pt(-len * 0.55f, -len * 0.55f), dark, std::max(1.f, len * 0.1f));
+            cv.LinePx(pt(len * 0.55f, -len * 0.55f), pt(-len * 0.55f, len * 0.55f), dark, std::max(1.f, len * 0.1f));
+            break;
+        case Shape::Person:
+            cv.DiscPx(c, len * 0.5f + edge, dark);
+            cv.DiscPx(c, len * 0.5f, color);
+            break;
+        case Shape::Officer:
+            cv.RectPx(c.x - len * 0.5f - edge, c.y - len * 0.5f - edge, len + 2 * edge, len + 2 * edge, dark);
+            cv.RectPx(c.x - len * 0.5f, c.y - len * 0.5f, len, len, color);
+            break;
+        case Shape::Gangster: {
+            const float d = len * 0.7f;
+            cv.FillQuadPx({c.x, c.y - d - edge * 1.4f}, {c.x + d + edge * 1.4f, c.y}, {c.x, c.y + d + edge * 1.4f},
+                          {c.x - d - edge * 1.4f, c.y}, dark);
+            cv.FillQuadPx({c.x, c.y - d}, {c.x + d, c.y}, {c.x, c.y + d}, {c.x - d, c.y}, color);
+            break;
+        }
+        case Shape::Player:
+            cv.DiscPx(c, len * 0.9f, Rgb(255, 255, 255, 110));
+            cv.FillTrianglePx(pt(len * 1.25f, 0), pt(-len * 0.8f, len * 0.85f), pt(-len * 0.8f, -len * 0.85f), dark);
+            cv.FillTrianglePx(pt(len, 0), pt(-len * 0.6f, len * 0.62f), pt(-len * 0.6f, -len * 0.62f), color);
+            break;
+        default:
+            break;
     }
-    return Rgb(255, 255, 255);
+}
+
+Shape ShapeOf(MapOverlay::Kind k) {
+    switch (k) {
+        case MapOverlay::Kind::Car:
+        case MapOverlay::Kind::TrafficCar: return Shape::Vehicle;
+        case MapOverlay::Kind::PoliceCar: return Shape::PoliceVehicle;
+        case MapOverlay::Kind::Bike: return Shape::Bike;
+        case MapOverlay::Kind::Heli: return Shape::Heli;
+        case MapOverlay::Kind::Tank: return Shape::Tank;
+        case MapOverlay::Kind::Boat: return Shape::Boat;
+        case MapOverlay::Kind::Pedestrian: return Shape::Person;
+        case MapOverlay::Kind::Police: return Shape::Officer;
+        case MapOverlay::Kind::Gangster: return Shape::Gangster;
+    }
+    return Shape::Vehicle;
+}
+
+SDL_Color OverlayColor(MapOverlay::Kind k) { return Hex(MapLegendOf(k).color); }
+
+// The length of a moving kind's shape in pixels: its real size, but never too small to see.
+float OverlayLength(const Canvas& cv, MapOverlay::Kind k) {
+    float metres = 4.6f, least = 7.f;
+    switch (k) {
+        case MapOverlay::Kind::Bike: metres = 2.4f; break;
+        case MapOverlay::Kind::Tank: metres = 7.f; break;
+        case MapOverlay::Kind::Boat: metres = 8.f; break;
+        case MapOverlay::Kind::Heli: metres = 10.f; break;
+        case MapOverlay::Kind::Pedestrian:
+        case MapOverlay::Kind::Police:
+        case MapOverlay::Kind::Gangster: metres = 1.f, least = 4.5f; break;
+        default: break;
+    }
+    return std::max(least * cv.unit(), metres * cv.scale());
+}
+
+void DrawMoving(Canvas& cv, MapOverlay::Kind kind, glm::vec3 at, float yaw) {
+    ShapePx(cv, ShapeOf(kind), OverlayColor(kind), cv.Px(Ground(at)), OverlayLength(cv, kind), yaw);
 }
 
 SDL_Color LampColor(MapOverlay::Lamp::Colour c) {
     switch (c) {
-        case MapOverlay::Lamp::Colour::Red: return Rgb(255, 30, 30);
-        case MapOverlay::Lamp::Colour::Amber: return Rgb(255, 190, 0);
-        case MapOverlay::Lamp::Colour::Green: return Rgb(40, 255, 60);
+        case MapOverlay::Lamp::Colour::Red: return Hex(LegendNamed("RED LIGHT").color);
+        case MapOverlay::Lamp::Colour::Amber: return Hex(LegendNamed("AMBER LIGHT").color);
+        case MapOverlay::Lamp::Colour::Green: return Hex(LegendNamed("GREEN LIGHT").color);
     }
     return Rgb(255, 255, 255);
 }
 
+void LampPx(Canvas& cv, SDL_FPoint at, SDL_Color color, float radius) {
+    cv.DiscPx(at, radius + 1.f, Hex(kOutline));
+    cv.DiscPx(at, radius, color);
+}
+
 void DrawOverlay(Canvas& cv, const MapOverlay& overlay) {
-    const float u = cv.unit();
-    for (const MapOverlay::Lamp& lamp : overlay.lamps) {
-        const SDL_FPoint at = cv.Px(Ground(lamp.position));
-        cv.DiscPx(at, std::max(1.5f, 1.8f * u) + 1.f, Rgb(10, 10, 10));
-        cv.DiscPx(at, std::max(1.5f, 1.8f * u), LampColor(lamp.colour));
-    }
-    for (const MapOverlay::Item& v : overlay.vehicles) {
-        glm::vec2 size{2.2f, 4.6f};
-        if (v.kind == MapOverlay::Kind::Bike) size = {1.2f, 2.4f};
-        if (v.kind == MapOverlay::Kind::Tank) size = {3.6f, 7.f};
-        if (v.kind == MapOverlay::Kind::Boat) size = {3.f, 8.f};
-        if (v.kind == MapOverlay::Kind::Heli) size = {3.f, 10.f};
-        // At least a few pixels long so traffic shows on small maps.
-        const float grow = std::max(1.f, 5.f * u / (size.y * cv.scale()));
-        const auto q = TurnedRect(Ground(v.position), size * grow + glm::vec2(1.2f / cv.scale()), v.yaw);
-        cv.FillQuad(q[0], q[1], q[2], q[3], Rgb(10, 10, 10));
-        DrawTurnedRect(cv, Ground(v.position), size * grow, v.yaw, OverlayColor(v.kind));
-    }
-    for (const MapOverlay::Item& p : overlay.pedestrians) {
-        const SDL_FPoint at = cv.Px(Ground(p.position));
-        cv.DiscPx(at, std::max(1.5f, 2.2f * u) + 1.f, Rgb(10, 10, 10));
-        cv.DiscPx(at, std::max(1.5f, 2.2f * u), OverlayColor(p.kind));
-    }
+    for (const MapOverlay::Lamp& lamp : overlay.lamps)
+        LampPx(cv, cv.Px(Ground(lamp.position)), LampColor(lamp.colour), std::max(1.5f, 1.8f * cv.unit()));
+    for (const MapOverlay::Item& v : overlay.vehicles) DrawMoving(cv, v.kind, v.position, v.yaw);
+    for (const MapOverlay::Item& p : overlay.pedestrians) DrawMoving(cv, p.kind, p.position, 0.f);
     if (overlay.player) {
         const MapOverlay::Item& p = *overlay.player;
-        const SDL_FPoint c = cv.Px(Ground(p.position));
-        const float r = glm::radians(p.yaw);
-        // Screen directions: forward is (sin, -cos) because the picture's y grows southwards.
-        const SDL_FPoint f{std::sin(r), -std::cos(r)};
-        const SDL_FPoint s{std::cos(r), std::sin(r)};
-        const float len = 10.f * u;
-        auto pt = [&](float fw, float side) { return SDL_FPoint{c.x + f.x * fw + s.x * side, c.y + f.y * fw + s.y * side}; };
-        cv.DiscPx(c, len * 0.9f, Rgb(255, 255, 255, 110));
-        cv.FillTrianglePx(pt(len * 1.25f, 0), pt(-len * 0.8f, len * 0.85f), pt(-len * 0.8f, -len * 0.85f),
-                          Rgb(10, 10, 10));
-        cv.FillTrianglePx(pt(len, 0), pt(-len * 0.6f, len * 0.62f), pt(-len * 0.6f, -len * 0.62f),
-                          Rgb(255, 40, 150));
+        ShapePx(cv, Shape::Player, Hex(MapLegendOfPlayer().color), cv.Px(Ground(p.position)), 10.f * cv.unit(), p.yaw);
     }
 }
 
-void DrawLegend(Canvas& cv, const CityData& city, bool withOverlay) {
+// A legend sample: the kind's shape and colour in a box of 12 x 8 font units, centred on `c`.
+void SamplePx(Canvas& cv, const MapLegendEntry& e, SDL_FPoint c, float s) {
+    const SDL_Color col = Hex(e.color);
+    const SDL_Color dark = Hex(kOutline);
+    const float w = 12.f * s, h = 7.f * s, x = c.x - w * 0.5f, y = c.y - h * 0.5f;
+    switch (e.shape) {
+        case Shape::Area: cv.RectPx(x, y, w, h, col); cv.OutlinePx(x, y, w, h, Rgb(120, 120, 120), 1.f); break;
+        case Shape::Building:
+            cv.RectPx(x, y, w, h, Shade(col, 0.7f));
+            cv.RectPx(x + s, y + s, w - 2 * s, h - 2 * s, col);
+            break;
+        case Shape::Road:
+            cv.RectPx(x, y, w, h, col);
+            for (float d = x + s; d < x + w - s; d += 4 * s) cv.RectPx(d, c.y - 0.5f * s, 2 * s, s, palette::kLaneLine);
+            break;
+        case Shape::OneWay:
+            cv.RectPx(x, y, w, h, col);
+            cv.FillTrianglePx({x + w - 2 * s, c.y}, {x + 3 * s, c.y - 2.5f * s}, {x + 3 * s, c.y + 2.5f * s}, palette::kOneWayArrow);
+            break;
+        case Shape::Crossing:
+            cv.RectPx(x, y, w, h, palette::kRoad);
+            for (float d = x + s; d < x + w - s; d += 3 * s) cv.RectPx(d, y + s, 1.5f * s, h - 2 * s, col);
+            break;
+        case Shape::Line: cv.RectPx(x, c.y - s, w, 2 * s, col); break;
+        case Shape::Dashed:
+            cv.RectPx(x, y, w, h, Rgb(150, 150, 150));
+            for (float d = x; d < x + w; d += 4 * s) cv.RectPx(d, c.y - s, 2 * s, 2 * s, col);
+            break;
+        case Shape::Outline:
+            cv.RectPx(x, y, w, h, Hex(e.color, 60));
+            cv.OutlinePx(x, y, w, h, col, std::max(1.f, 1.5f * s / 1.5f));
+            break;
+        case Shape::Tree: cv.DiscPx(c, 3.f * s, col); break;
+        case Shape::Lamp: LampPx(cv, c, col, 2.f * s); break;
+        case Shape::Dot: cv.DiscPx(c, 1.8f * s, col); break;
+        case Shape::Marker:
+            cv.DiscPx(c, 4.f * s, dark);
+            cv.DiscPx(c, 3.f * s, col);
+            break;
+        case Shape::Parked:
+            cv.RectPx(c.x - 4 * s, c.y - 2.5f * s, 8 * s, 5 * s, Rgb(30, 30, 30));
+            cv.RectPx(c.x - 3.5f * s, c.y - 2 * s, 7 * s, 4 * s, col);
+            break;
+        case Shape::Person:
+        case Shape::Officer:
+        case Shape::Gangster: ShapePx(cv, e.shape, col, c, 4.f * s, 0.f); break;
+        case Shape::Player: ShapePx(cv, e.shape, col, c, 3.5f * s, 90.f); break;
+        default: ShapePx(cv, e.shape, col, c, 9.f * s, 90.f); break;
+    }
+}
+
+// What the picture's parts measure for a city square of `pixels`.
+struct Metrics {
+    int s;          // pixels per font pixel
+    float line;     // a legend line
+    int left, top;  // the city's square
+    int gap;
+    int columns, rows;
+    float columnWidth;
+    float headerHeight;
+};
+
+// The legend's lines: section titles (shape-less, colour 0) and entries.
+struct LegendLine {
+    const MapLegendEntry* entry;
+    const char* title;
+};
+
+std::vector<LegendLine> LegendLines() {
+    std::vector<LegendLine> lines;
+    const char* const titles[] = {"GROUND", "BUILDINGS", "STREETS", "PLACES", "MOVING"};
+    // The entries are listed section by section; a section starts at the entry named here.
+    const char* const firsts[] = {"SEA", "RESIDENTIAL", "ROAD", "HOME", "PLAYER"};
+    std::size_t section = 0;
+    for (const MapLegendEntry& e : MapLegend()) {
+        if (section < std::size(firsts) && std::string_view(e.text) == firsts[section]) lines.push_back({nullptr, titles[section++]});
+        lines.push_back({&e, nullptr});
+    }
+    return lines;
+}
+
+Metrics MeasureFor(int pixels) {
+    Metrics m{};
+    m.s = std::max(1, static_cast<int>(std::lround(pixels / 1024.f)));
+    const float s = static_cast<float>(m.s);
+    m.line = 11.f * s;
+    m.left = static_cast<int>(Canvas::TextWidth("-1000", m.s) + 8.f * s);
+    m.top = static_cast<int>(14.f * s);
+    m.gap = static_cast<int>(10.f * s);
+    float widest = Canvas::TextWidth("MOVING", m.s);
+    for (const MapLegendEntry& e : MapLegend()) widest = std::max(widest, Canvas::TextWidth(e.text, m.s));
+    m.columnWidth = 20.f * s + widest + 10.f * s;
+    // The title, the north arrow, the scale bar and the grid's note.
+    m.headerHeight = 4.f * m.line;
+    const int lines = static_cast<int>(LegendLines().size());
+    const int fit = std::max(1, static_cast<int>((pixels - m.headerHeight - 12.f * s) / m.line));
+    m.columns = (lines + fit - 1) / fit;
+    m.rows = (lines + m.columns - 1) / m.columns;
+    return m;
+}
+
+MapLayout LayoutFor(int pixels) {
+    const Metrics m = MeasureFor(pixels);
+    MapLayout l;
+    l.cityLeft = m.left;
+    l.cityTop = m.top;
+    l.citySize = pixels;
+    l.legendLeft = m.left + pixels + m.gap;
+    l.legendTop = m.top;
+    l.legendWidth = static_cast<int>(std::ceil(m.columns * m.columnWidth + 12.f * m.s));
+    l.legendHeight = static_cast<int>(std::ceil(m.headerHeight + m.rows * m.line + 12.f * m.s));
+    l.width = l.legendLeft + l.legendWidth + m.gap;
+    l.height = m.top + std::max(pixels, l.legendHeight) + m.gap;
+    return l;
+}
+
+void DrawGrid(Canvas& cv, const CityData& city) {
+    constexpr float kStep = 100.f;
+    const CityRect& b = city.bounds;
+    const float width = std::max(1.f, cv.unit());
+    for (float x = std::ceil(b.min.x / kStep) * kStep; x <= b.max.x; x += kStep)
+        cv.Line({x, b.min.y}, {x, b.max.y}, palette::kGrid, width);
+    for (float z = std::ceil(b.min.y / kStep) * kStep; z <= b.max.y; z += kStep)
+        cv.Line({b.min.x, z}, {b.max.x, z}, palette::kGrid, width);
+}
+
+// The grid's coordinates in the margins: x (east) above the city, z (north) left of it.
+void DrawGridCoordinates(Canvas& cv, const CityData& city, const MapLayout& l) {
+    constexpr float kStep = 100.f;
+    const CityRect& b = city.bounds;
     const int s = cv.textScale();
-    const float line = 11.f * s;
-    const int marks = static_cast<int>(Mark::Count);
-    // Title, the markers, road and park, the overlay's three kinds, the scale bar.
-    const float rows = 1.5f + marks + 2.f + (withOverlay ? 4.f : 0.f) + 1.5f;
-    const float w = 112.f * s;
-    const float h = rows * line + 10.f * s;
-    const float x = cv.pixels() - w - 8.f * s;
-    const float y = cv.pixels() - h - 8.f * s;
-    cv.RectPx(x, y, w, h, palette::kPanel);
-    cv.OutlinePx(x, y, w, h, Rgb(40, 40, 40), static_cast<float>(s));
+    float lastRight = -1e9f;
+    for (float x = std::ceil(b.min.x / kStep) * kStep; x <= b.max.x; x += kStep) {
+        const std::string text = std::to_string(static_cast<int>(x));
+        const float w = Canvas::TextWidth(text, s);
+        const float px = std::clamp(cv.Px({x, 0.f}).x - w * 0.5f, 1.f, static_cast<float>(l.cityLeft + l.citySize) - w);
+        if (px < lastRight + 3.f * s) continue;
+        cv.NoteLabel(px, l.cityTop - 10.f * s, text, s);
+        cv.TextPx(px, l.cityTop - 10.f * s, text, s, palette::kGridText);
+        lastRight = px + w;
+    }
+    float lastBottom = -1e9f;
+    for (float z = std::ceil(b.max.y / kStep) * kStep; z >= b.min.y; z -= kStep) {
+        if (z > b.max.y) continue;
+        const std::string text = std::to_string(static_cast<int>(z));
+        const float w = Canvas::TextWidth(text, s);
+        const float py = std::clamp(cv.Px({0.f, z}).y - 3.5f * s, static_cast<float>(l.cityTop),
+                                    static_cast<float>(l.cityTop + l.citySize) - 7.f * s);
+        if (py < lastBottom + 2.f * s) continue;
+        const float px = l.cityLeft - 4.f * s - w;
+        cv.NoteLabel(px, py, text, s);
+        cv.TextPx(px, py, text, s, palette::kGridText);
+        lastBottom = py + 7.f * s;
+    }
+}
+
+void DrawLegend(Canvas& cv, const CityData& city, const MapLayout& l, const Metrics& m) {
+    const float s = static_cast<float>(m.s);
+    const float x = static_cast<float>(l.legendLeft), y = static_cast<float>(l.legendTop);
+    cv.RectPx(x, y, static_cast<float>(l.legendWidth), static_cast<float>(l.legendHeight), palette::kPanel);
+    cv.OutlinePx(x, y, static_cast<float>(l.legendWidth), static_cast<float>(l.legendHeight), Rgb(40, 40, 40), s);
+    auto text = [&cv, &m](float tx, float ty, std::string_view t) {
+        cv.NoteLabel(tx, ty, t, m.s);
+        cv.TextPx(tx, ty, t, m.s, palette::kText);
+    };
 
     std::string title = city.name;
     std::transform(title.begin(), title.end(), title.begin(), [](unsigned char ch) { return std::toupper(ch); });
     float row = y + 6.f * s;
-    cv.TextPx(x + 6.f * s, row, title, s, palette::kText);
-    // The north arrow in the top-right corner.
-    const float nx = x + w - 10.f * s;
-    cv.FillTrianglePx({nx, row - 1.f * s}, {nx - 4.f * s, row + 9.f * s}, {nx + 4.f * s, row + 9.f * s},
-                      palette::kText);
-    cv.TextPx(nx - 14.f * s, row + 1.f * s, "N", s, palette::kText);
-    row += line * 1.5f;
-    for (int i = 0; i < marks; ++i) {
-        const Mark m = static_cast<Mark>(i);
-        MarkerPx(cv, {x + 10.f * s, row + 3.5f * s}, m, 3.f * s);
-        cv.TextPx(x + 20.f * s, row, StyleOf(m).legend, s, palette::kText);
-        row += line;
-    }
-    cv.RectPx(x + 5.f * s, row, 10.f * s, 7.f * s, palette::kRoad);
-    cv.TextPx(x + 20.f * s, row, "ROAD", s, palette::kText);
-    row += line;
-    cv.RectPx(x + 5.f * s, row, 10.f * s, 7.f * s, BlockColor("park"));
-    cv.TextPx(x + 20.f * s, row, "PARK", s, palette::kText);
-    row += line;
-    if (withOverlay) {
-        cv.RectPx(x + 6.f * s, row + 1.f * s, 8.f * s, 5.f * s, OverlayColor(MapOverlay::Kind::TrafficCar));
-        cv.TextPx(x + 20.f * s, row, "TRAFFIC", s, palette::kText);
-        row += line;
-        cv.RectPx(x + 6.f * s, row + 1.f * s, 8.f * s, 5.f * s, OverlayColor(MapOverlay::Kind::Car));
-        cv.TextPx(x + 20.f * s, row, "VEHICLE", s, palette::kText);
-        row += line;
-        cv.DiscPx({x + 10.f * s, row + 3.5f * s}, 2.5f * s, OverlayColor(MapOverlay::Kind::Pedestrian));
-        cv.TextPx(x + 20.f * s, row, "PEDESTRIAN", s, palette::kText);
-        row += line;
-        cv.FillTrianglePx({x + 10.f * s, row}, {x + 6.f * s, row + 7.f * s}, {x + 14.f * s, row + 7.f * s},
-                          Rgb(255, 40, 150));
-        cv.TextPx(x + 20.f * s, row, "PLAYER", s, palette::kText);
-        row += line;
-    }
-    // A scale bar of a round length that fits the panel.
+    text(x + 6.f * s, row, title);
+    // The north arrow after the title.
+    const float nx = x + 6.f * s + Canvas::TextWidth(title, m.s) + 14.f * s;
+    cv.FillTrianglePx({nx, row - 1.f * s}, {nx - 4.f * s, row + 8.f * s}, {nx + 4.f * s, row + 8.f * s}, palette::kText);
+    text(nx + 7.f * s, row, "N");
+    row += m.line;
+    // A scale bar of a round length that fits a column.
     int metres = 200;
-    while (metres > 25 && metres * cv.scale() > w - 50.f * s) {
-        metres /= 2;
-    }
+    while (metres > 25 && metres * cv.scale() > m.columnWidth - 50.f * s) metres /= 2;
     const float bar = metres * cv.scale();
     cv.RectPx(x + 6.f * s, row + 2.f * s, bar, 3.f * s, palette::kText);
-    cv.TextPx(x + 10.f * s + bar, row, std::to_string(metres) + " M", s, palette::kText);
+    text(x + 10.f * s + bar, row, std::to_string(metres) + " M");
+    row += m.line;
+    text(x + 6.f * s, row, "GRID: 100 M");
+    row += m.line;
+    text(x + 6.f * s, row, "X EAST  Z NORTH");
+    row += m.line;
+
+    const std::vector<LegendLine> lines = LegendLines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const float cx = x + 6.f * s + static_cast<float>(i / static_cast<std::size_t>(m.rows)) * m.columnWidth;
+        const float cy = row + static_cast<float>(i % static_cast<std::size_t>(m.rows)) * m.line;
+        if (lines[i].title) {
+            text(cx, cy + s, lines[i].title);
+            cv.RectPx(cx, cy + 8.5f * s, Canvas::TextWidth(lines[i].title, m.s), s, palette::kText);
+            continue;
+        }
+        SamplePx(cv, *lines[i].entry, {cx + 8.f * s, cy + 4.f * s}, s);
+        text(cx + 20.f * s, cy + 0.5f * s, lines[i].entry->text);
+    }
 }
 
 }  // namespace
+
+const std::vector<MapLegendEntry>& MapLegend() {
+    static const std::vector<MapLegendEntry> legend = [] {
+        std::vector<MapLegendEntry> l = {
+            {Shape::Area, HexOf(palette::kSea), "SEA"},
+            {Shape::Area, HexOf(palette::kRiver), "RIVER"},
+            {Shape::Area, HexOf(palette::kLand), "LAND"},
+            {Shape::Area, HexOf(palette::kPavement), "PAVEMENT"},
+            {Shape::Area, HexOf(palette::kPier), "PIER"},
+        };
+        const std::pair<const char*, const char*> blocks[] = {
+            {"park", "PARK"},       {"plaza", "PLAZA"},          {"beach", "BEACH"},      {"harbour", "HARBOUR"},
+            {"industrial", "YARD"}, {"stuntyard", "STUNT YARD"}, {"open", "OPEN GROUND"}, {"estate", "ESTATE"},
+        };
+        for (const auto& [kind, text] : blocks) l.push_back({Shape::Area, HexOf(BlockColor(kind)), text});
+        const std::pair<const char*, const char*> buildings[] = {
+            {"residential", "RESIDENTIAL"},  {"downtown", "DOWNTOWN"},  {"commercial", "COMMERCIAL"},
+            {"industrial", "INDUSTRIAL"},    {"hospital", "HOSPITAL BUILDING"},  {"police", "POLICE STATION"},
+            {"garage", "GARAGE BUILDING"},   {"house", "HOUSE"},        {"property", "PROPERTY"},
+            {"park", "PARK BUILDING"},       {"shop", "SHOP"},          {"", "OTHER BUILDING"},
+        };
+        for (const auto& [kind, text] : buildings) l.push_back({Shape::Building, HexOf(BuildingColor(kind)), text});
+        const MapLegendEntry streets[] = {
+            {Shape::Road, HexOf(palette::kRoad), "ROAD"},
+            {Shape::OneWay, HexOf(palette::kRoad), "ONE-WAY ROAD"},
+            {Shape::Crossing, HexOf(palette::kCrossing), "CROSSING"},
+            {Shape::Line, HexOf(palette::kBridgeEdge), "BRIDGE RAIL"},
+            {Shape::Dashed, 0xFFFFFF, "ISLAND FENCE"},
+            {Shape::Tree, 0x548C46, "TREE"},
+            {Shape::Dot, 0x1E1E1E, "TRAFFIC LIGHT"},
+            {Shape::Lamp, 0xFF1E1E, "RED LIGHT"},
+            {Shape::Lamp, 0xFFBE00, "AMBER LIGHT"},
+            {Shape::Lamp, 0x28FF3C, "GREEN LIGHT"},
+        };
+        l.insert(l.end(), std::begin(streets), std::end(streets));
+        for (int i = 0; i < static_cast<int>(Mark::Count); ++i) {
+            const MarkStyle style = StyleOf(static_cast<Mark>(i));
+            if (static_cast<Mark>(i) == Mark::Parked) l.push_back({Shape::Parked, HexOf(style.color), style.legend});
+            else l.push_back({Shape::Marker, HexOf(style.color), style.legend});
+        }
+        const MapLegendEntry places[] = {
+            {Shape::Outline, HexOf(StyleOf(Mark::Gang).color), "GANG AREA BORDER"},
+            {Shape::Outline, HexOf(StyleOf(Mark::SpeedCam).color), "SPEED CAMERA ZONE"},
+            {Shape::Outline, HexOf(Shade(StyleOf(Mark::Mission).color, 0.8f)), "MISSION TARGET AREA"},
+            {Shape::Outline, HexOf(StyleOf(Mark::Ramp).color), "RAMP START AND END"},
+            {Shape::Area, HexOf(StyleOf(Mark::Ramp).color), "RAMP"},
+            {Shape::Dashed, HexOf(StyleOf(Mark::Ramp).color), "RAMP ROUTE"},
+            {Shape::Dot, 0x960000, "STORY GANGSTER"},
+            // The moving kinds, the player first.
+            {Shape::Player, 0xFF2896, "PLAYER"},
+            {Shape::Vehicle, 0xFA7814, "TRAFFIC CAR"},
+            {Shape::Vehicle, 0xA8A8B4, "CAR"},
+            {Shape::PoliceVehicle, 0x1E3CE6, "POLICE CAR"},
+            {Shape::Bike, 0xE050A0, "MOTORBIKE"},
+            {Shape::Heli, 0x14C8DC, "HELICOPTER"},
+            {Shape::Tank, 0x5A6E1E, "TANK"},
+            {Shape::Boat, 0xFFFFFF, "BOAT"},
+            {Shape::Person, 0xFFF050, "PEDESTRIAN"},
+            {Shape::Officer, 0x5A8CFF, "POLICE OFFICER"},
+            {Shape::Gangster, 0xDC1414, "GANGSTER"},
+        };
+        l.insert(l.end(), std::begin(places), std::end(places));
+        return l;
+    }();
+    return legend;
+}
+
+namespace {
+const MapLegendEntry& LegendNamed(std::string_view text) {
+    for (const MapLegendEntry& e : MapLegend())
+        if (text == e.text) return e;
+    return MapLegend().front();
+}
+}  // namespace
+
+const MapLegendEntry& MapLegendOfPlayer() { return LegendNamed("PLAYER"); }
+
+const MapLegendEntry& MapLegendOf(MapOverlay::Kind kind) {
+    switch (kind) {
+        case MapOverlay::Kind::Car: return LegendNamed("CAR");
+        case MapOverlay::Kind::TrafficCar: return LegendNamed("TRAFFIC CAR");
+        case MapOverlay::Kind::PoliceCar: return LegendNamed("POLICE CAR");
+        case MapOverlay::Kind::Bike: return LegendNamed("MOTORBIKE");
+        case MapOverlay::Kind::Heli: return LegendNamed("HELICOPTER");
+        case MapOverlay::Kind::Tank: return LegendNamed("TANK");
+        case MapOverlay::Kind::Boat: return LegendNamed("BOAT");
+        case MapOverlay::Kind::Pedestrian: return LegendNamed("PEDESTRIAN");
+        case MapOverlay::Kind::Police: return LegendNamed("POLICE OFFICER");
+        case MapOverlay::Kind::Gangster: return LegendNamed("GANGSTER");
+    }
+    return LegendNamed("CAR");
+}
 
 std::uint32_t MapImage::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) {
@@ -724,8 +1078,9 @@ glm::ivec2 CityMapPixel(const CityData& city, int pixels, glm::vec3 p) {
     const glm::vec2 size = city.bounds.Size();
     const float scale = static_cast<float>(pixels) / std::max(size.x, size.y);
     const glm::vec2 origin = city.bounds.Center() - glm::vec2(pixels * 0.5f / scale);
-    return {static_cast<int>(std::floor((p.x - origin.x) * scale)),
-            static_cast<int>(std::floor(pixels - (p.z - origin.y) * scale))};
+    const MapLayout l = LayoutFor(pixels);
+    return {l.cityLeft + static_cast<int>(std::floor((p.x - origin.x) * scale)),
+            l.cityTop + static_cast<int>(std::floor(pixels - (p.z - origin.y) * scale))};
 }
 
 MapImage DrawCityMap(const CityData& city, const MapOverlay& overlay, int pixels) {
@@ -737,10 +1092,12 @@ MapImage DrawCityMap(const CityData& city, const MapOverlay& overlay, int pixels
         engine::Log::Error("city map: the city '{}' has no bounds to draw", city.name);
         return {};
     }
+    const MapLayout layout = LayoutFor(pixels);
+    const Metrics metrics = MeasureFor(pixels);
     std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(
-        SDL_CreateRGBSurfaceWithFormat(0, pixels, pixels, 32, SDL_PIXELFORMAT_ARGB8888));
+        SDL_CreateRGBSurfaceWithFormat(0, layout.width, layout.height, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!surface) {
-        engine::Log::Error("city map: cannot create a {} x {} surface: {}", pixels, pixels, SDL_GetError());
+        engine::Log::Error("city map: cannot create a {} x {} surface: {}", layout.width, layout.height, SDL_GetError());
         return {};
     }
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateSoftwareRenderer(surface.get()));
@@ -751,22 +1108,33 @@ MapImage DrawCityMap(const CityData& city, const MapOverlay& overlay, int pixels
     SDL_SetRenderDrawColor(renderer.get(), palette::kSea.r, palette::kSea.g, palette::kSea.b, 255);
     SDL_RenderClear(renderer.get());
 
-    Canvas cv(renderer.get(), city.bounds, pixels);
+    MapImage image;
+    Canvas cv(renderer.get(), city.bounds, pixels, glm::vec2(layout.cityLeft, layout.cityTop), &image.labels);
     DrawGround(cv, city);
     DrawRoads(cv, city);
     DrawTrees(cv, city);
     DrawBuildings(cv, city);
     DrawIslandFence(cv, city);
+    DrawGrid(cv, city);
     DrawPlaces(cv, city);
     DrawOverlay(cv, overlay);
-    DrawLegend(cv, city, !overlay.vehicles.empty() || !overlay.pedestrians.empty() || overlay.player.has_value());
+    // The margins are painted over whatever reached past the city's square, then filled.
+    const float W = static_cast<float>(layout.width), H = static_cast<float>(layout.height);
+    const float L = static_cast<float>(layout.cityLeft), T = static_cast<float>(layout.cityTop),
+                P = static_cast<float>(pixels);
+    cv.RectPx(0, 0, W, T, palette::kMargin);
+    cv.RectPx(0, T + P, W, H - T - P, palette::kMargin);
+    cv.RectPx(0, T, L, P, palette::kMargin);
+    cv.RectPx(L + P, T, W - L - P, P, palette::kMargin);
+    DrawGridCoordinates(cv, city, layout);
+    DrawLegend(cv, city, layout, metrics);
     SDL_RenderPresent(renderer.get());
 
-    MapImage image;
-    image.width = pixels;
-    image.height = pixels;
-    image.rgb.resize(static_cast<size_t>(pixels) * static_cast<size_t>(pixels) * 3);
-    if (SDL_RenderReadPixels(renderer.get(), nullptr, SDL_PIXELFORMAT_RGB24, image.rgb.data(), pixels * 3) != 0) {
+    image.width = layout.width;
+    image.height = layout.height;
+    image.layout = layout;
+    image.rgb.resize(static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height) * 3);
+    if (SDL_RenderReadPixels(renderer.get(), nullptr, SDL_PIXELFORMAT_RGB24, image.rgb.data(), layout.width * 3) != 0) {
         engine::Log::Error("city map: cannot read the picture back: {}", SDL_GetError());
         return {};
     }
@@ -776,7 +1144,7 @@ MapImage DrawCityMap(const CityData& city, const MapOverlay& overlay, int pixels
 void DrawCityRegion(const CityData& city, SDL_Renderer* renderer, const CityRect& region, int pixels, float unit) {
     SDL_SetRenderDrawColor(renderer, palette::kSea.r, palette::kSea.g, palette::kSea.b, 255);
     SDL_RenderClear(renderer);
-    Canvas cv(renderer, region, pixels, unit);
+    Canvas cv(renderer, region, pixels, glm::vec2(0.f), nullptr, unit);
     DrawGround(cv, city);
     DrawRoads(cv, city);
     DrawTrees(cv, city);

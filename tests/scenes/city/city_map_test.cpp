@@ -5,52 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
-#ifdef GANGCITY_HAVE_ZLIB
-#include <zlib.h>
-#endif
+#include <set>
 
 #include "committed_city.hpp"
 
 namespace game {
 namespace {
-
-std::uint32_t U32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-// Inflates a zlib stream: zlib when the build has it, otherwise the stored blocks the encoder
-// writes without it. Empty on any fault.
-std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& z, size_t expected) {
-    std::vector<std::uint8_t> out;
-#ifdef GANGCITY_HAVE_ZLIB
-    out.resize(expected);
-    uLongf size = static_cast<uLongf>(expected);
-    if (uncompress(out.data(), &size, z.data(), static_cast<uLong>(z.size())) != Z_OK || size != expected) {
-        return {};
-    }
-#else
-    size_t at = 2;
-    bool last = false;
-    while (!last && at + 5 <= z.size()) {
-        last = z[at] & 1;
-        if ((z[at] >> 1) != 0) {
-            return {};
-        }
-        const size_t n = z[at + 1] | (z[at + 2] << 8);
-        at += 5;
-        out.insert(out.end(), z.begin() + at, z.begin() + at + n);
-        at += n;
-    }
-    if (out.size() != expected) {
-        return {};
-    }
-#endif
-    return out;
-}
 
 struct DecodedPng {
     bool ok = false;
@@ -60,68 +25,24 @@ struct DecodedPng {
     std::vector<std::uint8_t> rgb;
 };
 
-// Reads back what the encoder writes: signature, chunk CRCs, the header, the filtered rows.
+// Reads a PNG file image back to 8-bit RGB with libpng.
 DecodedPng Decode(const std::vector<std::uint8_t>& png) {
     DecodedPng d;
-    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (png.size() < 8 || std::memcmp(png.data(), kSignature, 8) != 0) {
-        d.problem = "no PNG signature";
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+        d.problem = image.message;
         return d;
     }
-    std::vector<std::uint8_t> idat;
-    bool ended = false;
-    size_t at = 8;
-    while (at + 12 <= png.size() && !ended) {
-        const std::uint32_t length = U32(&png[at]);
-        const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
-        if (at + 12 + length > png.size()) {
-            d.problem = "chunk " + type + " runs past the end";
-            return d;
-        }
-        const std::uint8_t* data = &png[at + 8];
-        if (PngCrc32(&png[at + 4], length + 4) != U32(data + length)) {
-            d.problem = "bad CRC in " + type;
-            return d;
-        }
-        if (type == "IHDR") {
-            d.width = static_cast<int>(U32(data));
-            d.height = static_cast<int>(U32(data + 4));
-            if (data[8] != 8 || data[9] != 2 || data[12] != 0) {
-                d.problem = "not 8-bit truecolour without interlace";
-                return d;
-            }
-        } else if (type == "IDAT") {
-            idat.insert(idat.end(), data, data + length);
-        } else if (type == "IEND") {
-            ended = true;
-        }
-        at += 12 + length;
-    }
-    if (!ended || at != png.size()) {
-        d.problem = "no IEND at the end";
+    image.format = PNG_FORMAT_RGB;
+    d.width = static_cast<int>(image.width);
+    d.height = static_cast<int>(image.height);
+    d.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, d.rgb.data(), 0, nullptr)) {
+        d.problem = image.message;
+        png_image_free(&image);
         return d;
-    }
-    const size_t stride = static_cast<size_t>(d.width) * 3;
-    const std::vector<std::uint8_t> raw = Inflate(idat, (stride + 1) * static_cast<size_t>(d.height));
-    if (raw.empty()) {
-        d.problem = "the picture data does not inflate to its size";
-        return d;
-    }
-    d.rgb.resize(stride * static_cast<size_t>(d.height));
-    for (int row = 0; row < d.height; ++row) {
-        const std::uint8_t filter = raw[row * (stride + 1)];
-        const std::uint8_t* in = &raw[row * (stride + 1) + 1];
-        std::uint8_t* out = &d.rgb[row * stride];
-        for (size_t i = 0; i < stride; ++i) {
-            if (filter == 0) {
-                out[i] = in[i];
-            } else if (filter == 2 && row > 0) {
-                out[i] = static_cast<std::uint8_t>(in[i] + out[i - stride]);
-            } else {
-                d.problem = "unexpected filter " + std::to_string(filter);
-                return d;
-            }
-        }
     }
     d.ok = true;
     return d;
@@ -143,18 +64,19 @@ protected:
     std::filesystem::path dir_;
 };
 
-TEST_F(CityMapFile, WritesAPngOfTheAskedSizeHoldingTheDrawnPicture) {
+TEST_F(CityMapFile, WritesAPngHoldingExactlyTheDrawnPicture) {
     MapOverlay overlay;
     overlay.player = MapOverlay::Item{MapOverlay::Kind::Car, {0.f, 0.f, 0.f}, 30.f};
-    for (int pixels : {64, 300, 512}) {
+    for (int pixels : {512, 777}) {
         SCOPED_TRACE(pixels);
         const std::filesystem::path path = dir_ / ("map" + std::to_string(pixels) + ".png");
         ASSERT_TRUE(RenderCityMap(CommittedCity(), overlay, path.string(), pixels));
         const DecodedPng png = Decode(ReadFile(path));
         ASSERT_TRUE(png.ok) << png.problem;
-        EXPECT_EQ(png.width, pixels);
-        EXPECT_EQ(png.height, pixels);
         const MapImage drawn = DrawCityMap(CommittedCity(), overlay, pixels);
+        EXPECT_EQ(drawn.layout.citySize, pixels);
+        EXPECT_EQ(png.width, drawn.width);
+        EXPECT_EQ(png.height, drawn.height);
         EXPECT_EQ(png.rgb, drawn.rgb) << "the file holds exactly the drawn picture";
     }
 }
@@ -168,11 +90,11 @@ TEST(CityMap, NorthIsUpEastIsRightAndTheCityShows) {
         const glm::ivec2 p = CityMapPixel(city, kPixels, {x, 0.f, z});
         return map.At(p.x, p.y);
     };
-    // The city's north-west corner is the picture's top-left, its south-east the bottom-right.
-    EXPECT_EQ(CityMapPixel(city, kPixels, {city.bounds.min.x + 0.1f, 0.f, city.bounds.max.y - 0.1f}),
-              glm::ivec2(0, 0));
+    // The city's north-west corner is the city square's top-left, its south-east the bottom-right.
+    const glm::ivec2 corner{map.layout.cityLeft, map.layout.cityTop};
+    EXPECT_EQ(CityMapPixel(city, kPixels, {city.bounds.min.x + 0.1f, 0.f, city.bounds.max.y - 0.1f}), corner);
     EXPECT_EQ(CityMapPixel(city, kPixels, {city.bounds.max.x - 0.1f, 0.f, city.bounds.min.y + 0.1f}),
-              glm::ivec2(kPixels - 1, kPixels - 1));
+              corner + glm::ivec2(kPixels - 1, kPixels - 1));
     const std::uint32_t sea = at(590.f, 590.f);
     // The island lies in the sea's north: its beach shows there, and only sea at the mirror image.
     EXPECT_NE(at(445.f, 300.f), sea);
@@ -225,6 +147,95 @@ TEST(CityMap, OverlayDrawsThePlayerAndTrafficWhereTheyAre) {
     EXPECT_EQ(plain.At(far.x, far.y), over.At(far.x, far.y));
 }
 
+TEST(CityMap, TitleAndLegendSitInAMarginAndNoLabelIsCutAtAnySize) {
+    const CityData& city = CommittedCity();
+    for (int pixels : {512, 700, 1024, 1536, 2048}) {
+        SCOPED_TRACE(pixels);
+        const MapImage map = DrawCityMap(city, {}, pixels);
+        ASSERT_FALSE(map.Empty());
+        const MapLayout& l = map.layout;
+        EXPECT_EQ(l.width, map.width);
+        EXPECT_EQ(l.height, map.height);
+        // The legend lies beside the city's square, wholly inside the picture.
+        EXPECT_GE(l.legendLeft, l.cityLeft + l.citySize);
+        EXPECT_LE(l.legendLeft + l.legendWidth, l.width);
+        EXPECT_LE(l.legendTop + l.legendHeight, l.height);
+        EXPECT_LE(l.cityTop + l.citySize, l.height);
+        // Every legend line is written, and every text lies whole inside the picture; the city's own
+        // labels stay inside the city's square and the legend's inside the legend.
+        std::set<std::string> written;
+        for (const MapLabel& t : map.labels) {
+            SCOPED_TRACE(t.text);
+            written.insert(t.text);
+            EXPECT_GE(t.x, 0.f);
+            EXPECT_GE(t.y, 0.f);
+            EXPECT_LE(t.x + t.width, static_cast<float>(map.width));
+            EXPECT_LE(t.y + t.height, static_cast<float>(map.height));
+            const bool inLegend = t.x >= l.legendLeft;
+            const bool inCity = t.x >= l.cityLeft && t.x + t.width <= l.cityLeft + l.citySize && t.y >= l.cityTop &&
+                                t.y + t.height <= l.cityTop + l.citySize;
+            const bool coordinate = t.y + t.height <= l.cityTop || t.x + t.width <= l.cityLeft;
+            EXPECT_TRUE(inLegend || inCity || coordinate);
+            if (inLegend) {
+                EXPECT_LE(t.x + t.width, static_cast<float>(l.legendLeft + l.legendWidth));
+            }
+        }
+        for (const MapLegendEntry& e : MapLegend()) EXPECT_TRUE(written.count(e.text)) << e.text;
+        // The margin above the city shows the grid's x coordinates every 100 m.
+        for (const char* x : {"-600", "-100", "0", "100", "600"}) EXPECT_TRUE(written.count(x)) << x;
+    }
+}
+
+TEST(CityMap, EveryKindHasItsOwnColourAndShapeAndEveryMovingKindIsListed) {
+    std::set<std::pair<int, std::uint32_t>> styles;
+    std::set<std::string> texts;
+    for (const MapLegendEntry& e : MapLegend()) {
+        EXPECT_TRUE(styles.emplace(static_cast<int>(e.shape), e.color).second) << e.text << " looks like another kind";
+        EXPECT_TRUE(texts.insert(e.text).second) << e.text;
+    }
+    const MapOverlay::Kind kinds[] = {MapOverlay::Kind::Car,  MapOverlay::Kind::TrafficCar, MapOverlay::Kind::PoliceCar,
+                                      MapOverlay::Kind::Bike, MapOverlay::Kind::Heli,       MapOverlay::Kind::Tank,
+                                      MapOverlay::Kind::Boat, MapOverlay::Kind::Pedestrian, MapOverlay::Kind::Police,
+                                      MapOverlay::Kind::Gangster};
+    std::set<std::string> moving;
+    for (MapOverlay::Kind k : kinds) EXPECT_TRUE(moving.insert(MapLegendOf(k).text).second) << MapLegendOf(k).text;
+    EXPECT_STREQ(MapLegendOfPlayer().text, "PLAYER");
+
+    // Drawn alone on open water, each moving kind shows its own colour where it is.
+    const CityData& city = CommittedCity();
+    constexpr int kPixels = 1024;
+    const glm::vec3 at{560.f, 0.f, -560.f};
+    const glm::ivec2 px = CityMapPixel(city, kPixels, at);
+    for (MapOverlay::Kind k : kinds) {
+        SCOPED_TRACE(MapLegendOf(k).text);
+        MapOverlay overlay;
+        const bool person = k == MapOverlay::Kind::Pedestrian || k == MapOverlay::Kind::Police || k == MapOverlay::Kind::Gangster;
+        (person ? overlay.pedestrians : overlay.vehicles).push_back({k, at, 0.f});
+        const MapImage map = DrawCityMap(city, overlay, kPixels);
+        bool seen = false;
+        for (int dy = -2; dy <= 2 && !seen; ++dy)
+            for (int dx = -2; dx <= 2 && !seen; ++dx) seen = map.At(px.x + dx, px.y + dy) == MapLegendOf(k).color;
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST(CityMap, ALightGridMarksEveryHundredMetres) {
+    const CityData& city = CommittedCity();
+    constexpr int kPixels = 1200;  // one pixel a metre
+    const MapImage map = DrawCityMap(city, {}, kPixels);
+    // In the open sea of the south-east, a grid line is lighter than the water beside it.
+    for (float x : {300.f, 400.f, 500.f}) {
+        SCOPED_TRACE(x);
+        // The line is a pixel wide; it falls on one of the pixels next to the metre.
+        const glm::ivec2 on = CityMapPixel(city, kPixels, {x, 0.f, -550.f});
+        const glm::ivec2 off = CityMapPixel(city, kPixels, {x + 40.f, 0.f, -550.f});
+        const std::uint32_t sea = map.At(off.x, off.y);
+        std::uint32_t line = sea;
+        for (int dx = -1; dx <= 1; ++dx) line = std::max(line, map.At(on.x + dx, on.y));
+        EXPECT_GT(line & 0xFF, sea & 0xFF) << "lighter";
+    }
+}
+
 TEST(CityMap, TrafficCarsHaveTheirOwnColourAndLitLampsShowTheirLight) {
     const CityData& city = CommittedCity();
     constexpr int kPixels = 1024;
@@ -249,7 +260,7 @@ TEST(CityMap, TrafficCarsHaveTheirOwnColourAndLitLampsShowTheirLight) {
 }
 
 TEST_F(CityMapFile, RefusesBadSizesAndUnwritablePaths) {
-    for (int pixels : {0, 10, -5, 100000}) {
+    for (int pixels : {0, 10, -5, 511, 100000}) {
         engine::LogCapture log;
         EXPECT_FALSE(RenderCityMap(CommittedCity(), {}, (dir_ / "bad.png").string(), pixels)) << pixels;
         EXPECT_EQ(log.ErrorCount(), 1) << pixels;
@@ -258,25 +269,25 @@ TEST_F(CityMapFile, RefusesBadSizesAndUnwritablePaths) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.png"));
     {
         engine::LogCapture log;
-        EXPECT_FALSE(RenderCityMap(CommittedCity(), {}, (dir_ / "no" / "such" / "folder" / "map.png").string(), 64));
+        const std::string path = (dir_ / "no" / "such" / "folder" / "map.png").string();
+        EXPECT_FALSE(RenderCityMap(CommittedCity(), {}, path, 512));
         EXPECT_EQ(log.ErrorCount(), 1);
-        EXPECT_TRUE(log.Contains("cannot write"));
+        EXPECT_TRUE(log.Contains("cannot write '" + path + "': No such file or directory")) << log.Text();
     }
     {
         engine::LogCapture log;
-        EXPECT_TRUE(DrawCityMap(CityData{}, {}, 64).Empty()) << "a city without bounds has nothing to draw";
+        EXPECT_TRUE(DrawCityMap(CityData{}, {}, 512).Empty()) << "a city without bounds has nothing to draw";
         EXPECT_EQ(log.ErrorCount(), 1);
     }
 }
 
-TEST(PngWriter, EncodesSmallPicturesExactlyAndRejectsBadInput) {
+TEST(PngWriter, EncodesPicturesExactlyAndRejectsBadInput) {
     const std::vector<std::uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
     const DecodedPng png = Decode(EncodePng(3, 2, rgb));
     ASSERT_TRUE(png.ok) << png.problem;
     EXPECT_EQ(png.width, 3);
     EXPECT_EQ(png.height, 2);
     EXPECT_EQ(png.rgb, rgb);
-    // A picture larger than one stored block (64 KiB) survives too.
     std::vector<std::uint8_t> big(200 * 150 * 3);
     for (size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<std::uint8_t>(i * 7 + i / 600);
@@ -291,9 +302,9 @@ TEST(PngWriter, EncodesSmallPicturesExactlyAndRejectsBadInput) {
     std::string error;
     EXPECT_FALSE(WritePng(std::filesystem::temp_directory_path() / "gc_city_never.png", 4, 2, rgb, &error));
     EXPECT_FALSE(error.empty());
-    // The CRC of the text "IEND" is fixed by the format.
-    const std::uint8_t iend[4] = {'I', 'E', 'N', 'D'};
-    EXPECT_EQ(PngCrc32(iend, 4), 0xAE426082u);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    EXPECT_FALSE(WritePng(folder, 3, 2, rgb, &error)) << "a folder is not a file to write";
+    EXPECT_EQ(error, "cannot write '" + folder.string() + "': Is a directory");
 }
 
 }  // namespace

@@ -353,7 +353,7 @@ private:
             float turn = 0.f;
             if (car && !route_.empty())
                 turn = moves::TurnTowards(car->transform().position(), car->transform().forward(), route_.front());
-            moves::Hold(player, "Vehicles_Canves/Throttle", false);
+            moves::Hold(player, moves::kGasPedal, false);
             moves::Hold(player, "Vehicles_Canves/HandBrake", false);
             moves::Hold(player, "Vehicles_Canves/Brake", true);
             moves::Steer(player, turn > 0.f ? -1 : 1);

@@ -27,8 +27,6 @@ constexpr int kAnyMask = -1;
 // A car counts a turning point as passed within this many metres.
 constexpr float kCornerReach = 7.f;
 
-const char* const kCarControls[] = {"Vehicles_Canves/Throttle", "Vehicles_Canves/Brake", "Vehicles_Canves/SteerLeft",
-                                    "Vehicles_Canves/SteerRight", "Vehicles_Canves/HandBrake"};
 const char* const kSteeringWheel = "Vehicles_Canves/SteeringWheelControls/SteeringWheel";
 
 }  // namespace
@@ -159,7 +157,7 @@ bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, fl
     if (now < m.lastNow) m = Memory{};
     m.lastNow = now;
     if (now < m.reverseUntil) {
-        Hold(player, "Vehicles_Canves/Throttle", false);
+        Hold(player, kGasPedal, false);
         Hold(player, "Vehicles_Canves/Brake", true);
         Hold(player, "Vehicles_Canves/SteerLeft", turn > 0.f);
         Hold(player, "Vehicles_Canves/SteerRight", turn < 0.f);
@@ -191,7 +189,7 @@ bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, fl
     }
     // Slower into sharp turns.
     const float wanted = std::abs(turn) > 45.f ? std::min(kmh, 25.f) : kmh;
-    Hold(player, "Vehicles_Canves/Throttle", speed < wanted);
+    Hold(player, kGasPedal, speed < wanted);
     Hold(player, "Vehicles_Canves/Brake", speed > wanted + 10.f);
     Steer(player, turn < -4.f ? -1 : turn > 4.f ? 1 : 0);
     return false;
@@ -216,7 +214,7 @@ bool Brake(AutoPlayer& player) {
     engine::CarController* car = DrivenCar();
     if (!car) return true;
     const bool stopped = car->speed() < 1.f;
-    Hold(player, "Vehicles_Canves/Throttle", false);
+    Hold(player, kGasPedal, false);
     Steer(player, 0);
     // The brake pedal at a standstill would engage reverse.
     Hold(player, "Vehicles_Canves/Brake", !stopped);

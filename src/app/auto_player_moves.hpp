@@ -30,6 +30,11 @@ namespace game::app::moves {
 /// True when the object at `path` exists and is active in hierarchy.
 [[nodiscard]] bool Shown(AutoPlayer& player, const std::string& path);
 
+/// The car canvas's pedals and arrows, as the scene names them.
+inline constexpr const char* kGasPedal = "Vehicles_Canves/RaceBtn";
+inline constexpr const char* kCarControls[] = {kGasPedal, "Vehicles_Canves/Brake", "Vehicles_Canves/SteerLeft",
+                                               "Vehicles_Canves/SteerRight", "Vehicles_Canves/HandBrake"};
+
 /// Puts a finger on (or lifts it off) the on-screen control at `path`; `amount` is how far it is pushed.
 /// False when there is no such control.
 bool Hold(AutoPlayer& player, const std::string& path, bool down, float amount = 1.f);

@@ -137,7 +137,7 @@ private:
         }
         const double now = player.engine().time();
         if (now < reverseUntil_) {
-            moves::Hold(player, "Vehicles_Canves/Throttle", false);
+            moves::Hold(player, moves::kGasPedal, false);
             moves::Hold(player, "Vehicles_Canves/Brake", true);
             moves::Steer(player, 0);
             return Step::Going;

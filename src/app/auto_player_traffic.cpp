@@ -131,7 +131,7 @@ public:
                         return IsTrafficCar(o) && &o != driven;
                     });
                 if (cycle > 5.0) {
-                    moves::Hold(player, "Vehicles_Canves/Throttle", false);
+                    moves::Hold(player, moves::kGasPedal, false);
                     moves::Hold(player, "Vehicles_Canves/SteerLeft", false);
                     moves::Hold(player, "Vehicles_Canves/SteerRight", false);
                     moves::Hold(player, "Vehicles_Canves/Brake", true);

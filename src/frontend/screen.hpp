@@ -16,6 +16,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Rect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
@@ -72,13 +73,24 @@ private:
     Screen() = default;
 
     struct Thing;
+    struct Shapes;
     void RefreshThings(engine::Engine& engine);
+    /// Whether the city's tiles fill a view of `vw` x `vh` pixels about `centre` at `scale`.
+    [[nodiscard]] bool Covers(glm::vec2 centre, float scale, int vw, int vh) const;
     void DrawCity(glm::vec2 centre, float scale, int vx, int vy, int vw, int vh);
     void DrawThings(engine::Engine& engine, glm::vec2 centre, float scale, int vx, int vy, int vw, int vh, bool small);
     void DrawHud(engine::Engine& engine);
     void DrawPanels(const std::vector<PanelView>& panels, const Controls& controls);
     void DrawAdCard();
-    SDL_Texture* Tile(float scale, int tx, int ty);
+    /// A tile of the city: a texture for an accelerated renderer, else a picture in the frame's format.
+    struct CityTile {
+        SDL_Texture* texture = nullptr;
+        SDL_Surface* surface = nullptr;
+    };
+    const CityTile& Tile(float scale, int tx, int ty);
+    /// Puts a tile with its north-west corner at (x, y), inside `clip`.
+    void CopyTile(const CityTile& tile, int x, int y, const SDL_Rect& clip);
+    void DropTiles();
     void Text(const std::string& text, float x, float y, int size, std::uint32_t rgba, bool centred = false,
               float maxWidth = 0.f);
     void Fill(float x, float y, float w, float h, std::uint32_t rgba);
@@ -88,15 +100,18 @@ private:
     const CityData* city_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;
+    /// The frame's pixels when it is drawn in software (the picture, or the window's own surface).
+    SDL_Surface* target_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::map<int, TTF_Font*> fonts_;
     std::string fontPath_;
     /// Text pictures by text, size and colour; cleared when it grows large.
     std::map<std::tuple<std::string, int, std::uint32_t>, std::tuple<SDL_Texture*, int, int>> texts_;
     /// City tiles by scale (pixels per metre × 1000), column and row.
-    std::map<std::tuple<int, int, int>, SDL_Texture*> tiles_;
+    std::map<std::tuple<int, int, int>, CityTile> tiles_;
     std::size_t tilesMade_ = 0;
     std::vector<Thing> things_;
+    std::unique_ptr<Shapes> shapes_;
     std::uint64_t thingsVersion_ = ~0ull;
     std::uint64_t frame_ = 0;
 };

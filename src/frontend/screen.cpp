@@ -45,7 +45,8 @@ constexpr std::size_t kMaxTexts = 600;
 constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kInk = 0x141418ff;
 constexpr std::uint32_t kPanel = 0x1c2230e8;
-constexpr std::uint32_t kHudBack = 0x10141cc0;
+// Opaque: written rather than blended under the read-outs every frame.
+constexpr std::uint32_t kHudBack = 0x10141cff;
 constexpr std::uint32_t kButton = 0x3a6ea5ff;
 constexpr std::uint32_t kButtonOff = 0x4a4f58ff;
 constexpr std::uint32_t kPad = 0x2a7a4aff;
@@ -139,6 +140,7 @@ std::unique_ptr<Screen> Screen::Open(const ScreenOptions& options, const CityDat
 Screen::~Screen() {
     DropTiles();
     for (auto& [key, entry] : texts_) SDL_DestroyTexture(std::get<0>(entry));
+    for (auto& [key, picture] : plates_) SDL_FreeSurface(picture);
     for (auto& [size, font] : fonts_) TTF_CloseFont(font);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
@@ -248,19 +250,62 @@ void Screen::CopyTile(const CityTile& tile, int x, int y, const SDL_Rect& clip) 
         SDL_RenderCopy(renderer_, tile.texture, nullptr, &dst);
         return;
     }
-    if (!tile.surface || !target_) return;
+    Put(tile.surface, x, y, clip);
+}
+
+void Screen::Put(const SDL_Surface* picture, int x, int y, const SDL_Rect& clip) {
+    if (!picture || !target_) return;
     // The frame's own pixels, a row at a time: several times quicker than the software renderer's copy.
-    const int x0 = std::max(x, clip.x), x1 = std::min(x + kTilePixels, clip.x + clip.w);
-    const int y0 = std::max(y, clip.y), y1 = std::min(y + kTilePixels, clip.y + clip.h);
+    const int x0 = std::max(x, clip.x), x1 = std::min(x + picture->w, clip.x + clip.w);
+    const int y0 = std::max(y, clip.y), y1 = std::min(y + picture->h, clip.y + clip.h);
     if (x0 >= x1 || y0 >= y1) return;
     const int bytes = target_->format->BytesPerPixel;
-    const auto* src = static_cast<const std::uint8_t*>(tile.surface->pixels);
+    const auto* src = static_cast<const std::uint8_t*>(picture->pixels);
     auto* dst = static_cast<std::uint8_t*>(target_->pixels);
     for (int row = y0; row < y1; ++row)
         std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * target_->pitch + static_cast<std::ptrdiff_t>(x0) * bytes,
-                    src + static_cast<std::ptrdiff_t>(row - y) * tile.surface->pitch +
+                    src + static_cast<std::ptrdiff_t>(row - y) * picture->pitch +
                         static_cast<std::ptrdiff_t>(x0 - x) * bytes,
                     static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(bytes));
+}
+
+void Screen::Plate(const std::string& label, const Box& b, std::uint32_t fill, int size, float inset, float alpha) {
+    // A faded plate, or one drawn by an accelerated renderer, is a fill and a text as any.
+    if (!target_ || alpha < 1.f || (fill & 0xffu) != 0xffu) {
+        const auto ink = (kWhite & 0xffffff00u) | static_cast<std::uint32_t>(std::clamp(alpha, 0.f, 1.f) * 255.f);
+        Fill(b.x, b.y, b.w, b.h, fill);
+        Text(label, b.x + b.w / 2, b.y + b.h / 2, size, ink, true, b.w - inset);
+        return;
+    }
+    const int w = static_cast<int>(std::lround(b.w)), h = static_cast<int>(std::lround(b.h));
+    const auto key = std::make_tuple(label, w, h, fill, size);
+    auto it = plates_.find(key);
+    if (it == plates_.end()) {
+        if (plates_.size() > kMaxTexts) {
+            for (auto& [k, picture] : plates_) SDL_FreeSurface(picture);
+            plates_.clear();
+        }
+        // The plate's picture, made once: its colour with its label centred on it.
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, target_->format->format);
+        if (!picture) return;
+        const SDL_Color c = Color(fill);
+        SDL_FillRect(picture, nullptr, SDL_MapRGBA(picture->format, c.r, c.g, c.b, c.a));
+        TTF_Font*& font = fonts_[size];
+        if (!font) font = TTF_OpenFont(fontPath_.c_str(), size);
+        if (font && !label.empty())
+            if (SDL_Surface* text = TTF_RenderUTF8_Blended(font, label.c_str(), Color(kWhite))) {
+                const int shown = std::min(text->w, std::max(0, w - static_cast<int>(inset)));
+                SDL_Rect src{0, 0, shown, text->h};
+                SDL_Rect dst{(w - shown) / 2, (h - text->h) / 2, shown, text->h};
+                SDL_BlitSurface(text, &src, picture, &dst);
+                SDL_FreeSurface(text);
+            }
+        it = plates_.emplace(key, picture).first;
+    }
+    // Whatever was asked of the renderer so far lies under the plate.
+    SDL_RenderFlush(renderer_);
+    const SDL_Rect screen{0, 0, options_.width, options_.height};
+    Put(it->second, static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)), screen);
 }
 
 bool Screen::Covers(glm::vec2 centre, float scale, int vw, int vh) const {
@@ -534,12 +579,10 @@ void Screen::DrawPanels(const std::vector<PanelView>& panels, const Controls& co
                     break;
                 }
                 case Widget::Kind::Button:
-                    Fill(b.x, b.y, b.w, b.h, fade(w.enabled ? kButton : kButtonOff));
-                    Text(w.label, b.x + b.w / 2, b.y + b.h / 2, p.hud ? 12 : 15, fade(kWhite), true, b.w - 6);
+                    Plate(w.label, b, fade(w.enabled ? kButton : kButtonOff), p.hud ? 12 : 15, 6.f, p.alpha);
                     break;
                 case Widget::Kind::Pad:
-                    Fill(b.x, b.y, b.w, b.h, fade(w.pressed ? kPadDown : kPad));
-                    Text(w.label, b.x + b.w / 2, b.y + b.h / 2, 12, fade(kWhite), true, b.w - 4);
+                    Plate(w.label, b, fade(w.pressed ? kPadDown : kPad), 12, 4.f, p.alpha);
                     break;
                 case Widget::Kind::Slider:
                     Text(w.label, b.x, b.y + 6, 13, fade(kWhite), false, 130);

@@ -91,6 +91,11 @@ private:
     /// Puts a tile with its north-west corner at (x, y), inside `clip`.
     void CopyTile(const CityTile& tile, int x, int y, const SDL_Rect& clip);
     void DropTiles();
+    /// Puts a picture in the frame's format with its north-west corner at (x, y), inside `clip`.
+    void Put(const SDL_Surface* picture, int x, int y, const SDL_Rect& clip);
+    /// A button or control: a box of `fill` with its label centred (at most its width less `inset`),
+    /// drawn from a picture made once per label, size and colour.
+    void Plate(const std::string& label, const Box& b, std::uint32_t fill, int size, float inset, float alpha);
     void Text(const std::string& text, float x, float y, int size, std::uint32_t rgba, bool centred = false,
               float maxWidth = 0.f);
     void Fill(float x, float y, float w, float h, std::uint32_t rgba);
@@ -109,6 +114,8 @@ private:
     std::map<std::tuple<std::string, int, std::uint32_t>, std::tuple<SDL_Texture*, int, int>> texts_;
     /// City tiles by scale (pixels per metre × 1000), column and row.
     std::map<std::tuple<int, int, int>, CityTile> tiles_;
+    /// Button and control pictures by label, size, colour and text size (software drawing only).
+    std::map<std::tuple<std::string, int, int, std::uint32_t, int>, SDL_Surface*> plates_;
     std::size_t tilesMade_ = 0;
     std::vector<Thing> things_;
     std::unique_ptr<Shapes> shapes_;

@@ -244,16 +244,16 @@ const Screen::CityTile& Screen::Tile(float scale, int tx, int ty) {
     return tiles_[key] = tile;
 }
 
-void Screen::CopyTile(const CityTile& tile, int x, int y, const SDL_Rect& clip) {
+void Screen::CopyTile(const CityTile& tile, int x, int y, const SDL_Rect& clip, const std::vector<SDL_Rect>* covered) {
     if (tile.texture) {
         const SDL_Rect dst{x, y, kTilePixels, kTilePixels};
         SDL_RenderCopy(renderer_, tile.texture, nullptr, &dst);
         return;
     }
-    Put(tile.surface, x, y, clip);
+    Put(tile.surface, x, y, clip, covered);
 }
 
-void Screen::Put(const SDL_Surface* picture, int x, int y, const SDL_Rect& clip) {
+void Screen::Put(const SDL_Surface* picture, int x, int y, const SDL_Rect& clip, const std::vector<SDL_Rect>* covered) {
     if (!picture || !target_) return;
     // The frame's own pixels, a row at a time: several times quicker than the software renderer's copy.
     const int x0 = std::max(x, clip.x), x1 = std::min(x + picture->w, clip.x + clip.w);
@@ -262,16 +262,48 @@ void Screen::Put(const SDL_Surface* picture, int x, int y, const SDL_Rect& clip)
     const int bytes = target_->format->BytesPerPixel;
     const auto* src = static_cast<const std::uint8_t*>(picture->pixels);
     auto* dst = static_cast<std::uint8_t*>(target_->pixels);
-    for (int row = y0; row < y1; ++row)
-        std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * target_->pitch + static_cast<std::ptrdiff_t>(x0) * bytes,
+    auto copy = [&](int row, int from, int to) {
+        if (from >= to) return;
+        std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * target_->pitch + static_cast<std::ptrdiff_t>(from) * bytes,
                     src + static_cast<std::ptrdiff_t>(row - y) * picture->pitch +
-                        static_cast<std::ptrdiff_t>(x0 - x) * bytes,
-                    static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(bytes));
+                        static_cast<std::ptrdiff_t>(from - x) * bytes,
+                    static_cast<std::size_t>(to - from) * static_cast<std::size_t>(bytes));
+    };
+    // The rectangles something opaque is drawn over later in the frame are left out (sorted by their
+    // left edge, they do not overlap).
+    std::vector<const SDL_Rect*> across;
+    for (int row = y0; row < y1; ++row) {
+        across.clear();
+        if (covered)
+            for (const SDL_Rect& r : *covered)
+                if (row >= r.y && row < r.y + r.h && r.x < x1 && r.x + r.w > x0) across.push_back(&r);
+        int from = x0;
+        for (const SDL_Rect* r : across) {
+            copy(row, from, std::min(r->x, x1));
+            from = std::max(from, r->x + r->w);
+        }
+        copy(row, from, x1);
+    }
+}
+
+std::uint32_t Screen::PlateFill(const Widget& w, float alpha) {
+    const std::uint32_t rgba = w.kind == Widget::Kind::Pad ? (w.pressed ? kPadDown : kPad) : (w.enabled ? kButton : kButtonOff);
+    const std::uint8_t a = static_cast<std::uint8_t>(std::clamp(alpha, 0.f, 1.f) * 255.f);
+    return (rgba & 0xffffff00u) | static_cast<std::uint32_t>((rgba & 0xffu) * a / 255u);
+}
+
+bool Screen::PlateIsPicture(std::uint32_t fill, float alpha) const {
+    return target_ && alpha >= 1.f && (fill & 0xffu) == 0xffu;
+}
+
+Box Screen::PlateBox(const Box& b) {
+    return {static_cast<float>(std::lround(b.x)), static_cast<float>(std::lround(b.y)),
+            static_cast<float>(std::lround(b.w)), static_cast<float>(std::lround(b.h))};
 }
 
 void Screen::Plate(const std::string& label, const Box& b, std::uint32_t fill, int size, float inset, float alpha) {
     // A faded plate, or one drawn by an accelerated renderer, is a fill and a text as any.
-    if (!target_ || alpha < 1.f || (fill & 0xffu) != 0xffu) {
+    if (!PlateIsPicture(fill, alpha)) {
         const auto ink = (kWhite & 0xffffff00u) | static_cast<std::uint32_t>(std::clamp(alpha, 0.f, 1.f) * 255.f);
         Fill(b.x, b.y, b.w, b.h, fill);
         Text(label, b.x + b.w / 2, b.y + b.h / 2, size, ink, true, b.w - inset);
@@ -316,7 +348,7 @@ bool Screen::Covers(glm::vec2 centre, float scale, int vw, int vh) const {
            hi.y <= city_->bounds.max.y;
 }
 
-void Screen::DrawCity(glm::vec2 centre, float scale, int vx, int vy, int vw, int vh) {
+void Screen::DrawCity(glm::vec2 centre, float scale, int vx, int vy, int vw, int vh, const std::vector<SDL_Rect>* covered) {
     if (!city_) return;
     // Whatever was asked of the renderer so far lies under the city's pixels written directly.
     if (target_) SDL_RenderFlush(renderer_);
@@ -339,7 +371,7 @@ void Screen::DrawCity(glm::vec2 centre, float scale, int vx, int vy, int vw, int
             const float wx = city_->bounds.min.x + tx * span;
             const float wz = city_->bounds.min.y + (ty + 1) * span;
             CopyTile(t, static_cast<int>(std::floor(vx + vw / 2.f + (wx - centre.x) * scale)),
-                     static_cast<int>(std::floor(vy + vh / 2.f - (wz - centre.y) * scale)), clip);
+                     static_cast<int>(std::floor(vy + vh / 2.f - (wz - centre.y) * scale)), clip, covered);
         }
 }
 
@@ -526,11 +558,16 @@ void Screen::DrawThings(engine::Engine& engine, glm::vec2 centre, float scale, i
     shapes.Draw(renderer_);
 }
 
+bool Screen::HudShown() { return GameManager::Instance.get() != nullptr; }
+
+Box Screen::HudBox() { return {8.f, 6.f, 262.f, 206.f}; }
+
 void Screen::DrawHud(engine::Engine& engine) {
     const HudValues h = ReadHud(engine);
     if (!h.inPlay) return;
-    const float x = 8.f, y = 6.f;
-    Fill(x, y, 262.f, 206.f, kHudBack);
+    const Box back = HudBox();
+    const float x = back.x, y = back.y;
+    Fill(back.x, back.y, back.w, back.h, kHudBack);
     const Box coins = CoinReadout();
     Text("Coins " + h.coins, coins.x, coins.y, 20, kGold);
     Text("Bounty " + h.bounty, x + 8, y + 34, 16, kWhite);
@@ -579,10 +616,10 @@ void Screen::DrawPanels(const std::vector<PanelView>& panels, const Controls& co
                     break;
                 }
                 case Widget::Kind::Button:
-                    Plate(w.label, b, fade(w.enabled ? kButton : kButtonOff), p.hud ? 12 : 15, 6.f, p.alpha);
+                    Plate(w.label, b, PlateFill(w, p.alpha), p.hud ? 12 : 15, 6.f, p.alpha);
                     break;
                 case Widget::Kind::Pad:
-                    Plate(w.label, b, fade(w.pressed ? kPadDown : kPad), 12, 4.f, p.alpha);
+                    Plate(w.label, b, PlateFill(w, p.alpha), 12, 4.f, p.alpha);
                     break;
                 case Widget::Kind::Slider:
                     Text(w.label, b.x, b.y + 6, 13, fade(kWhite), false, 130);
@@ -645,7 +682,32 @@ void Screen::Draw(engine::Engine& engine, const std::vector<PanelView>& panels, 
             Text("map (M closes it)", w / 2.f, 16, 16, kWhite, true);
         } else {
             const float scale = street;
-            DrawCity(centre, scale, 0, 0, w, h);
+            // The city is not copied where the HUD's opaque pieces will be drawn over it anyway.
+            std::vector<SDL_Rect> covered;
+            if (target_) {
+                auto cover = [&covered](const Box& b) {
+                    covered.push_back({static_cast<int>(b.x), static_cast<int>(b.y), static_cast<int>(b.w), static_cast<int>(b.h)});
+                };
+                const int ms = static_cast<int>(kMinimapSize);
+                if (Covers(centre, kZoomLevels[0], ms, ms))
+                    cover({static_cast<float>(w - ms - 8), 8.f, kMinimapSize, kMinimapSize});
+                if (HudShown()) cover(HudBox());
+                for (const PanelView& p : panels)
+                    for (const Widget& wd : p.widgets)
+                        if ((wd.kind == Widget::Kind::Button || wd.kind == Widget::Kind::Pad) &&
+                            PlateIsPicture(PlateFill(wd, p.alpha), p.alpha))
+                            cover(PlateBox(wd.box));
+                // Drawn boxes may overlap; the copy needs them apart, in order of their left edges.
+                std::sort(covered.begin(), covered.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.x < b.x; });
+                std::vector<SDL_Rect> apart;
+                for (const SDL_Rect& r : covered) {
+                    bool overlaps = false;
+                    for (const SDL_Rect& q : apart) overlaps = overlaps || SDL_HasIntersection(&r, &q);
+                    if (!overlaps) apart.push_back(r);
+                }
+                covered = std::move(apart);
+            }
+            DrawCity(centre, scale, 0, 0, w, h, &covered);
             DrawThings(engine, centre, scale, 0, 0, w, h, false);
             // The corner minimap: the city at the widest zoom around the player.
             const int mx = w - static_cast<int>(kMinimapSize) - 8, my = 8, ms = static_cast<int>(kMinimapSize);

@@ -77,7 +77,10 @@ private:
     void RefreshThings(engine::Engine& engine);
     /// Whether the city's tiles fill a view of `vw` x `vh` pixels about `centre` at `scale`.
     [[nodiscard]] bool Covers(glm::vec2 centre, float scale, int vw, int vh) const;
-    void DrawCity(glm::vec2 centre, float scale, int vx, int vy, int vw, int vh);
+    /// Draws the city's tiles for a view; none of the `covered` rectangles (something opaque is drawn
+    /// over them later in the frame) is copied.
+    void DrawCity(glm::vec2 centre, float scale, int vx, int vy, int vw, int vh,
+                  const std::vector<SDL_Rect>* covered = nullptr);
     void DrawThings(engine::Engine& engine, glm::vec2 centre, float scale, int vx, int vy, int vw, int vh, bool small);
     void DrawHud(engine::Engine& engine);
     void DrawPanels(const std::vector<PanelView>& panels, const Controls& controls);
@@ -89,13 +92,23 @@ private:
     };
     const CityTile& Tile(float scale, int tx, int ty);
     /// Puts a tile with its north-west corner at (x, y), inside `clip`.
-    void CopyTile(const CityTile& tile, int x, int y, const SDL_Rect& clip);
+    void CopyTile(const CityTile& tile, int x, int y, const SDL_Rect& clip, const std::vector<SDL_Rect>* covered);
     void DropTiles();
     /// Puts a picture in the frame's format with its north-west corner at (x, y), inside `clip`.
-    void Put(const SDL_Surface* picture, int x, int y, const SDL_Rect& clip);
+    void Put(const SDL_Surface* picture, int x, int y, const SDL_Rect& clip,
+             const std::vector<SDL_Rect>* covered = nullptr);
     /// A button or control: a box of `fill` with its label centred (at most its width less `inset`),
     /// drawn from a picture made once per label, size and colour.
     void Plate(const std::string& label, const Box& b, std::uint32_t fill, int size, float inset, float alpha);
+    /// A plate's colour for a button or control widget on a panel faded to `alpha`.
+    [[nodiscard]] static std::uint32_t PlateFill(const Widget& w, float alpha);
+    /// Whether a plate of that colour and fading is copied in as an opaque picture.
+    [[nodiscard]] bool PlateIsPicture(std::uint32_t fill, float alpha) const;
+    /// The whole-pixel box a plate's picture fills.
+    [[nodiscard]] static Box PlateBox(const Box& b);
+    /// Whether the HUD's read-out box is drawn, and where (opaque).
+    [[nodiscard]] static bool HudShown();
+    [[nodiscard]] static Box HudBox();
     void Text(const std::string& text, float x, float y, int size, std::uint32_t rgba, bool centred = false,
               float maxWidth = 0.f);
     void Fill(float x, float y, float w, float h, std::uint32_t rgba);

@@ -256,24 +256,22 @@ std::vector<PanelView> LayoutPanels(engine::Engine& engine, int width, int heigh
     // The canvases in creation order, active scene first, from the engine's list by type (an object
     // with two canvas groups is one canvas).
     const engine::GameObject* last = nullptr;
-    {
-        for (engine::CanvasGroup* group : engine.FindObjectsOfType<engine::CanvasGroup>(true)) {
-            engine::GameObject* o = &group->gameObject();
-            if (o == last) continue;
-            last = o;
-            if (!o->activeInHierarchy()) continue;
-            const GroupState state = StateAbove(*o);
-            if (state.alpha <= 0.01f) continue;
-            PanelView p;
-            p.root = o;
-            p.name = o->name;
-            p.hud = IsHud(*o);
-            p.alpha = state.alpha;
-            p.blocks = o->GetComponent<engine::CanvasGroup>()->blocksRaycasts;
-            Collect(*o, true, p.widgets);
-            if (p.widgets.empty() && p.hud) continue;
-            (p.hud ? huds : panels).push_back(std::move(p));
-        }
+    for (engine::CanvasGroup* group : engine.FindObjectsOfType<engine::CanvasGroup>(true)) {
+        engine::GameObject* o = &group->gameObject();
+        if (o == last) continue;
+        last = o;
+        if (!o->activeInHierarchy()) continue;
+        const GroupState state = StateAbove(*o);
+        if (state.alpha <= 0.01f) continue;
+        PanelView p;
+        p.root = o;
+        p.name = o->name;
+        p.hud = IsHud(*o);
+        p.alpha = state.alpha;
+        p.blocks = o->GetComponent<engine::CanvasGroup>()->blocksRaycasts;
+        Collect(*o, true, p.widgets);
+        if (p.widgets.empty() && p.hud) continue;
+        (p.hud ? huds : panels).push_back(std::move(p));
     }
     std::vector<PanelView*> hudRefs;
     for (PanelView& p : huds) hudRefs.push_back(&p);

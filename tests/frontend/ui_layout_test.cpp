@@ -28,6 +28,7 @@ protected:
             engine::GameObject& hud = Panel("HUDCanvas", nullptr, true);
             ButtonWith("OnClickPause", &hud, [this] { ++hudClicks; });
             Object("Throttle", &hud).AddComponent<engine::TouchControl>();
+            ButtonWith("NOSBtn", &hud, [this] { ++nosClicks; }).gameObject().AddComponent<engine::TouchControl>();
             engine::GameObject& pause = Panel("PausePanel", nullptr, true);
             Label("Title", &pause, "Paused");
             ButtonWith("OnClickResume", &pause, [this] { ++resumeClicks; });
@@ -61,6 +62,7 @@ protected:
     int hudClicks = 0;
     int resumeClicks = 0;
     int lockedClicks = 0;
+    int nosClicks = 0;
 };
 
 TEST_F(UiLayout, ShowsEveryShowingCanvasWithItsWidgets) {
@@ -136,6 +138,19 @@ TEST_F(UiLayout, PointersHoldControlsAndDragSliders) {
     controls.Apply(engine_, {InputEvent::Kind::MouseUp, "", 1, b.x + b.w, b.y + 5}, panels);
     controls.Apply(engine_, {InputEvent::Kind::MouseMove, "", 1, b.x, b.y + 5}, panels);
     EXPECT_NEAR(s->value, 1.f, 0.01f) << "a released slider stays where it was left";
+}
+
+TEST_F(UiLayout, AControlThatIsAlsoAButtonIsTappedNotHeld) {
+    const auto panels = LayoutPanels(engine_, kW, kH);
+    const Widget* nos = WidgetOf(*Find(panels, "HUDCanvas"), "NOSBtn");
+    ASSERT_NE(nos, nullptr);
+    EXPECT_EQ(nos->kind, Widget::Kind::Button);
+    Controls controls(kW, kH);
+    const glm::vec2 at = Centre(nos->box);
+    controls.Apply(engine_, {InputEvent::Kind::MouseDown, "", 1, at.x, at.y}, panels);
+    EXPECT_EQ(nosClicks, 1);
+    EXPECT_FALSE(nos->object->GetComponent<engine::TouchControl>()->pressed) << "its own click decides what it holds";
+    controls.Apply(engine_, {InputEvent::Kind::MouseUp, "", 1, at.x, at.y}, panels);
 }
 
 TEST(ButtonLabel, ReadsAsWords) {

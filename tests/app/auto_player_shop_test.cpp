@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/auto_player_activity.hpp"
+#include "app/auto_player_report.hpp"
 #include "app/auto_player_shop.hpp"
 #include "app/game_hooks.hpp"
 #include "core/game_manager.hpp"
@@ -250,6 +254,20 @@ TEST_F(ShopSummaryInPlay, EquipsCollectionsAndTheGamesVehicleEventsAreReadAsThey
     EXPECT_EQ(FigureNamed(f, "codes dialled"), 2);
     EXPECT_EQ(FigureNamed(f, "deliveries"), 1);
     EXPECT_EQ(FigureNamed(f, "vehicles summoned"), 4);
+}
+
+// The figures reach both forms of the summary, in their order.
+TEST(ShopSummaryReport, TheShopFiguresAreALineOfTheReadableSummaryAndAnObjectOfTheJsonOne) {
+    game::app::SessionSummary summary;
+    summary.shop = {{"purchases", std::int64_t{2}}, {"codes dialled", std::int64_t{1}}};
+    std::ostringstream text, json;
+    game::app::Report(text, false).Summary(summary);
+    game::app::Report(json, true).Summary(summary);
+    EXPECT_NE(text.str().find("\n  shop, phone and buildings: purchases 2, codes dialled 1\n"), std::string::npos)
+        << text.str();
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(json.str());
+    ASSERT_TRUE(j.contains("shop"));
+    EXPECT_EQ(j["shop"].dump(), R"({"purchases":2,"codes dialled":1})");
 }
 
 }  // namespace

@@ -311,13 +311,12 @@ void Session::PlayInTheCity() {
         if (running_) EndActivity("puts it off for the side mission");
         current_ = kSideMissionActivity;
     }
-    // An errand whose time has come is played next, even if something else has to wait; the round goes
-    // on afterwards with what it put off.
-    if (!StoryMissionOnScreen(*this) && !SideMissionRunning(*this) && !(running_ && current_ == errand_))
+    // An errand whose time has come is played next, once the activity under way has ended; the round goes
+    // on afterwards where it was.
+    if (!running_ && !StoryMissionOnScreen(*this) && !SideMissionRunning(*this))
         for (std::size_t i = 0; i < activities_.size(); ++i)
             if (activities_[i]->Due(*this)) {
                 if (!resumeAt_) resumeAt_ = current_;
-                if (running_) EndActivity("puts it off for an errand");
                 errand_ = current_ = i;
                 break;
             }

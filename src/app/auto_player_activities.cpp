@@ -12,9 +12,9 @@ namespace game::app {
 
 namespace {
 
-// The garage shop, the phone and the Motel wait for this much play, when the session's round is well on;
-// its advertisements and walks take three to four minutes, done before the late phone missions.
-constexpr double kShopErrandAt = 240;
+// The garage shop, the phone and the Motel wait for this much play, when the session's round is well on
+// (its advertisements and walks take three to four minutes more).
+constexpr double kShopErrandAt = 420;
 // Places of the city the activities head for.
 constexpr glm::vec3 kGunStands{170.f, 0.f, 80.f};
 constexpr glm::vec3 kIsland{490.f, 0.f, 300.f};

@@ -208,6 +208,11 @@ function(gangcity_unity_groups)
       math(EXPR i "${i} + 1")
     endforeach()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC takes a batch's sources for headers, and a class of one that holds a type of its anonymous
+      # namespace for a header's fault. The file-by-file build keeps the check.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endforeach()
 endfunction()
 

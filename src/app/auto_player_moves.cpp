@@ -27,8 +27,6 @@ constexpr int kAnyMask = -1;
 // A car counts a turning point as passed within this many metres.
 constexpr float kCornerReach = 7.f;
 
-const char* const kSteeringWheel = "Vehicles_Canves/SteeringWheelControls/SteeringWheel";
-
 }  // namespace
 
 GameManager* Controller() { return GameManager::Instance.get(); }
@@ -64,7 +62,10 @@ bool Shown(AutoPlayer& player, const std::string& path) {
 bool Hold(AutoPlayer& player, const std::string& path, bool down, float amount) {
     engine::GameObject* o = Find(player, path);
     auto* control = o ? o->GetComponent<engine::TouchControl>() : nullptr;
-    if (!control) return false;
+    if (!control) {
+        player.Missing(path);
+        return false;
+    }
     if (down) {
         control->PointerDown();
         control->input = std::clamp(amount, 0.f, 1.f);
@@ -85,24 +86,67 @@ float TurnTowards(glm::vec3 from, glm::vec3 forward, glm::vec3 to) {
     return turn;
 }
 
+namespace {
+
+/// Where the character was last sent, as the player remembers it; a new character (a new session) starts
+/// afresh.
+struct WalkGoal {
+    const engine::ThirdPersonController* character = nullptr;
+    glm::vec3 point{0.f};
+    bool set = false;
+};
+WalkGoal& LastWalk() {
+    static WalkGoal goal;
+    return goal;
+}
+
+}  // namespace
+
 bool WalkTo(AutoPlayer&, glm::vec3 point, float within) {
     engine::ThirdPersonController* character = Character();
     if (!character) return false;
+    WalkGoal& last = LastWalk();
+    if (last.character != character) last = WalkGoal{character};
     const glm::vec3 here = character->transform().position();
     if (Flat(here, point) <= within) {
         if (character->HasDestination()) character->StopMoving();
+        last.set = false;
         return true;
     }
     // A new tap only when the walk ended or was aimed elsewhere.
-    if (!character->HasDestination() || character->HasArrived()) {
+    if (!character->HasDestination() || character->HasArrived() || !last.set || Flat(last.point, point) > 1.f) {
         character->SetRunning(true);
         character->MoveTo(point);
+        last.point = point;
+        last.set = true;
     }
     return false;
 }
 
 void StandStill() {
     if (engine::ThirdPersonController* character = Character()) character->StopMoving();
+    LastWalk().set = false;
+}
+
+void LetGo(AutoPlayer& player) {
+    StandStill();
+    GameManager* gm = Controller();
+    if (!gm) return;
+    if (gm->InCar) ReleaseCarControls(player);
+    if (gm->InBoat)
+        for (const char* path : kBoatControls) Hold(player, path, false);
+    if (gm->InBike)
+        if (engine::BikeCamera* inputs = BikeInputs(player)) {
+            inputs->BikeAccelStop();
+            inputs->BikeTurnStop();
+        }
+    if (gm->InTank)
+        if (engine::TouchJoystick* stick = TankStick(player)) stick->Release();
+    if (gm->InHeli)
+        if (engine::HelicopterController* heli = gm->Heli.get()) {
+            heli->speedUpPressed = heli->speedDownPressed = heli->forwardPressed = heli->backwardPressed = false;
+            heli->turnLeftPressed = heli->turnRightPressed = heli->tiltLeftPressed = heli->tiltRightPressed = false;
+        }
 }
 
 std::vector<glm::vec3> RoadRoute(glm::vec3 from, glm::vec3 to) {
@@ -119,6 +163,20 @@ std::vector<glm::vec3> RoadRoute(glm::vec3 from, glm::vec3 to) {
         }
     }
     return {to};
+}
+
+engine::BikeCamera* BikeInputs(AutoPlayer& player) {
+    engine::GameObject* rig = Find(player, kBikeInputs);
+    auto* inputs = rig ? rig->GetComponent<engine::BikeCamera>() : nullptr;
+    if (!inputs) player.Missing(kBikeInputs);
+    return inputs;
+}
+
+engine::TouchJoystick* TankStick(AutoPlayer& player) {
+    engine::GameObject* o = Find(player, kTankStick);
+    auto* stick = o ? o->GetComponent<engine::TouchJoystick>() : nullptr;
+    if (!stick) player.Missing(kTankStick);
+    return stick;
 }
 
 engine::CarController* DrivenCar() {
@@ -158,9 +216,9 @@ bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, fl
     m.lastNow = now;
     if (now < m.reverseUntil) {
         Hold(player, kGasPedal, false);
-        Hold(player, "Vehicles_Canves/Brake", true);
-        Hold(player, "Vehicles_Canves/SteerLeft", turn > 0.f);
-        Hold(player, "Vehicles_Canves/SteerRight", turn < 0.f);
+        Hold(player, kBrakePedal, true);
+        Hold(player, kSteerLeft, turn > 0.f);
+        Hold(player, kSteerRight, turn < 0.f);
         return false;
     }
     // No nearer to the next corner for eight seconds (blocked, or circling it): a fresh route from here,
@@ -187,18 +245,26 @@ bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, fl
         m.slowSince = -1;
         m.reverseUntil = now + 2.0;
     }
-    // Slower into sharp turns.
-    const float wanted = std::abs(turn) > 45.f ? std::min(kmh, 25.f) : kmh;
+    // Slower into sharp turns, and into a corner ahead that turns sharply.
+    bool cornerAhead = false;
+    if (route.size() > 1 && toCorner < 30.f) {
+        const glm::vec3 ahead = route[1] - route.front();
+        const glm::vec3 in = route.front() - here;
+        if (glm::length(glm::vec2(ahead.x, ahead.z)) > 1.f && glm::length(glm::vec2(in.x, in.z)) > 1.f)
+            cornerAhead = std::abs(TurnTowards(route.front(), in, route[1])) > 45.f;
+    }
+    const float wanted = std::abs(turn) > 45.f || cornerAhead ? std::min(kmh, 25.f) : kmh;
     Hold(player, kGasPedal, speed < wanted);
-    Hold(player, "Vehicles_Canves/Brake", speed > wanted + 10.f);
+    Hold(player, kBrakePedal, speed > wanted + 10.f);
     Steer(player, turn < -4.f ? -1 : turn > 4.f ? 1 : 0);
     return false;
 }
 
 void Steer(AutoPlayer& player, int direction) {
-    Hold(player, "Vehicles_Canves/SteerLeft", direction < 0);
-    Hold(player, "Vehicles_Canves/SteerRight", direction > 0);
+    Hold(player, kSteerLeft, direction < 0);
+    Hold(player, kSteerRight, direction > 0);
     engine::GameObject* o = Find(player, kSteeringWheel);
+    if (!o || !o->GetComponent<engine::SteeringWheelControl>()) player.Missing(kSteeringWheel);
     auto* wheel = o && o->activeInHierarchy() ? o->GetComponent<engine::SteeringWheelControl>() : nullptr;
     if (!wheel) return;
     if (direction == 0) {
@@ -217,8 +283,8 @@ bool Brake(AutoPlayer& player) {
     Hold(player, kGasPedal, false);
     Steer(player, 0);
     // The brake pedal at a standstill would engage reverse.
-    Hold(player, "Vehicles_Canves/Brake", !stopped);
-    Hold(player, "Vehicles_Canves/HandBrake", true);
+    Hold(player, kBrakePedal, !stopped);
+    Hold(player, kHandBrake, true);
     return stopped;
 }
 
@@ -233,18 +299,17 @@ bool LeaveVehicle(AutoPlayer& player) {
     if (gm->InCar) {
         if (Brake(player)) {
             ReleaseCarControls(player);
-            player.Tap("Vehicles_Canves/ExitFromCar", "is done with the car");
+            player.Tap(kExitCar, "is done with the car");
         }
     } else if (gm->InBike) {
-        engine::GameObject* rig = Find(player, "Bike_Camera");
-        auto* inputs = rig ? rig->GetComponent<engine::BikeCamera>() : nullptr;
+        engine::BikeCamera* inputs = BikeInputs(player);
         const auto* bike = gm->CurrentVehicle ? gm->CurrentVehicle->GetComponent<engine::BikeControl>() : nullptr;
         if (inputs && bike && bike->speed() >= 3.f) {
             inputs->BikeTurnStop();
             inputs->BikeAccelBack(1.f);
         } else {
             if (inputs) inputs->BikeAccelStop();
-            player.Tap("Bike_Canvas/ExitBike", "is done with the motorbike");
+            player.Tap(kExitBike, "is done with the motorbike");
         }
     } else if (gm->InHeli) {
         engine::HelicopterController* heli = gm->Heli.get();
@@ -262,11 +327,11 @@ bool LeaveVehicle(AutoPlayer& player) {
             heli->turnLeftPressed = heli->turnRightPressed = false;
             heli->speedDownPressed = !low;
         }
-        if (low) player.Tap("HeliControl/ExitHeli", "is done with the helicopter");
+        if (low) player.Tap(kExitHeli, "is done with the helicopter");
     } else if (gm->InTank) {
-        player.Tap("ZYTCanvas/ExitTank", "is done with the tank");
+        player.Tap(kExitTank, "is done with the tank");
     } else if (gm->InBoat) {
-        player.Tap("BoatUi/ExitBoat", "is done with the boat");
+        player.Tap(kExitBoat, "is done with the boat");
     }
     return OnFoot();
 }

@@ -60,7 +60,7 @@ void OnlinePlay::Prepare(engine::Engine& engine, scenes::SceneOptions& options, 
     // the session's device clock starts on a fixed date, so that a seed always leaves the same state.
     engine.clock().SetLocal(2026, 6, 1, 12, 0, 0);
     engine::AdSimulation& sim = engine.Service<engine::AdSimulation>();
-    sim.DrawFromSeed(random_.NextU32(), 0.8, 0.75, 5, 30);
+    sim.DrawFromSeed(random_.NextU32(), 0.8, 0.75, 2, 8);
     if (!engine.store().HasKey("onceAdded")) {
         sim.SetConsent(engine::ConsentMode::Required);
         note_("the networks ask for consent at this first start");

@@ -92,14 +92,14 @@ public:
                     return Step::Going;
                 }
                 if (gm->InCar) return Step::Going;
-                engine::GameObject* button = moves::Find(player, "EnterCarBtn");
+                engine::GameObject* button = moves::Find(player, moves::kEnterVehicle);
                 const auto* entry = button ? button->GetComponent<VehicleEntryButton>() : nullptr;
                 if (!entry || entry->InReach() != car) {
                     moves::WalkTo(player, car->transform().position(), 1.5f);
                     return Step::Going;
                 }
                 moves::StandStill();
-                if (inPhase - tappedAt_ > 2.0 && player.Tap("EnterCarBtn", "stands by the traffic car")) tappedAt_ = inPhase;
+                if (inPhase - tappedAt_ > 2.0 && player.Tap(moves::kEnterVehicle, "stands by the traffic car")) tappedAt_ = inPhase;
                 return Step::Going;
             }
             case Phase::RunOver: {
@@ -132,9 +132,9 @@ public:
                     });
                 if (cycle > 5.0) {
                     moves::Hold(player, moves::kGasPedal, false);
-                    moves::Hold(player, "Vehicles_Canves/SteerLeft", false);
-                    moves::Hold(player, "Vehicles_Canves/SteerRight", false);
-                    moves::Hold(player, "Vehicles_Canves/Brake", true);
+                    moves::Hold(player, moves::kSteerLeft, false);
+                    moves::Hold(player, moves::kSteerRight, false);
+                    moves::Hold(player, moves::kBrakePedal, true);
                 } else {
                     DriveAt(player, 60.f);
                 }

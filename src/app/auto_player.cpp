@@ -39,6 +39,7 @@
 #include "platform/random.hpp"
 #include "platform/store/prefs_store.hpp"
 #include "platform/ui.hpp"
+#include "scenes/gameplay_parts.hpp"
 #include "scenes/scenes.hpp"
 
 namespace game::app {
@@ -480,16 +481,30 @@ void Session::Play() {
         }
     }
     // A dead player answers the revive panel: the first time with coins when he has them, then by
-    // advertisement, so both ways get tried.
+    // advertisement, so both ways get tried. An advertisement that does not come after two taps he gives
+    // up on, and pays when he can.
     if (engine::GameObject* revive = engine_->FindObject("RevivePanel"); revive && revive->activeInHierarchy()) {
-        if (summary_.revivals["coins"] == 0 && DATASAVER::instance().Coins() >= 1000)
+        int& adTaps = answerTaps_[moves::kReviveForAd];
+        const bool canPay = DATASAVER::instance().Coins() >= 1000;
+        if (canPay && (summary_.revivals["coins"] == 0 || adTaps >= 2))
             Tap(moves::kReviveForCoins, "pays to get back");
-        else
-            Tap(moves::kReviveForAd, "watches an advertisement to get back");
+        else if (adTaps < 2 || !canPay) {
+            if (Tap(moves::kReviveForAd, "watches an advertisement to get back")) {
+                ++adTaps;
+                // The advertisement takes a moment to come.
+                nextDecision_ = engine_->realtimeSinceStartup() + 3.0;
+            }
+        }
+        return;
+    }
+    answerTaps_[moves::kReviveForAd] = 0;
+    // The weapon wheel stops time while it is open: the gun is chosen at once.
+    if (engine::GameObject* wheel = engine_->FindObject("WeaponWheel"); wheel && wheel->activeInHierarchy()) {
+        Tap(moves::kChoosePistol, "takes the pistol");
         return;
     }
     // Now and then the player pauses, to look at the settings.
-    if (random_.Range(0, 200) < 1) Tap(moves::kPause, "takes a break");
+    if (random_.Range(0, 600) < 1) Tap(moves::kPause, "takes a break");
 }
 
 int Session::Run() {
@@ -548,6 +563,8 @@ int Session::Run() {
     sceneOptions.cityFile = options_.cityFile;
     online_.Prepare(*engine_, sceneOptions, options_.remoteConfig);
     scenes::RegisterScenes(*engine_, sceneOptions);
+    // He knows his city's streets, as the map shows them.
+    moves::ReadStreetMap(scenes::GameplayCity(options_.cityFile));
     summary_.coins.Update(DATASAVER::instance().Coins());
     summary_.bounty.Update(DATASAVER::instance().Bounty());
     startCrimes_ = DATASAVER::instance().CivilianKilled();

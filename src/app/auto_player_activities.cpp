@@ -19,14 +19,12 @@ const std::vector<glm::vec3> kTankToTheRiver{
     {-455.f, 0.f, -480.f}, {-455.f, 0.f, -424.f}, {-420.f, 0.f, -415.f}, {-420.f, 0.f, -250.f}, {-420.f, 0.f, -205.f}};
 // From home round two blocks to the avenue of the first speed camera, north along it through the camera
 // at speed (the straight from the crossing is long enough for its capture, with a NOS press), then on to
-// the gun stands by the garage.
+// the gun stands by the garage: crossing by crossing, as the streets run.
 const std::vector<DriveLeg> kThroughTheSpeedCameraToTheGunStands{
-    {{-140.f, 0.f, 280.f}, 60.f, 10.f, false, false},
-    {{-140.f, 0.f, 140.f}, 60.f, 10.f, false, false},
-    {{0.f, 0.f, 165.f}, 60.f, 6.f, false, false},
-    {{0.f, 0.f, 412.f}, 110.f, 6.f, true, true},
-    {{140.f, 0.f, 420.f}, 60.f, 8.f, false, false},
-    {{168.f, 0.f, 80.f}, 60.f, 10.f, false, false}};
+    {{-140.f, 0.f, 281.f}, 60.f, 7.f, true, false},  {{-140.f, 0.f, 140.f}, 60.f, 7.f, true, false},
+    {{0.f, 0.f, 140.f}, 60.f, 7.f, true, false},     {{1.5f, 0.f, 395.f}, 110.f, 6.f, true, true},
+    {{0.f, 0.f, 420.f}, 40.f, 7.f, true, false},     {{140.f, 0.f, 420.f}, 60.f, 7.f, true, false},
+    {{140.f, 0.f, 80.f}, 60.f, 7.f, true, false},    {{168.f, 0.f, 80.f}, 30.f, 8.f, true, false}};
 
 }  // namespace
 

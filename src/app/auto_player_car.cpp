@@ -18,6 +18,11 @@ namespace game::app {
 
 namespace {
 
+bool DrivenByTheTraffic(const engine::GameObject& car) {
+    const auto* path = car.GetComponent<TrafficVehiclePathHandler>();
+    return path && path->AIActive;
+}
+
 /// His own car within 250 m, or else the nearest parked car within 150 m that nobody drives: not a
 /// police car, not a wreck, not one the traffic drives.
 engine::GameObject* CarToTake() {
@@ -27,7 +32,7 @@ engine::GameObject* CarToTake() {
     auto usable = [](const VechicleManager& car) {
         return car.gameObject().activeInHierarchy() && !car.IsDestroyRequested() && !car.PlayerIn && !car.PoliceCar &&
                !(car.HealthController && car.HealthController->IsDead()) &&
-               !car.gameObject().GetComponent<TrafficVehiclePathHandler>();
+               !DrivenByTheTraffic(car.gameObject());
     };
     if (gm->PlayerCar) {
         const auto* own = gm->PlayerCar->GetComponent<VechicleManager>();
@@ -149,7 +154,8 @@ protected:
         const DriveLeg& leg = todo_.front();
         if (leg.nos && !nosTapped_ && driving - legSince_ > 0.2)
             nosTapped_ = player.Tap(moves::kNos, "wants more speed");
-        if (!moves::DriveRoute(player, route_, leg.kmh, leg.within)) return false;
+        const glm::vec3* then = todo_.size() > 1 ? &todo_[1].to : nullptr;
+        if (!moves::DriveRoute(player, route_, leg.kmh, leg.within, then)) return false;
         todo_.erase(todo_.begin());
         if (todo_.empty()) return true;
         Route(player);

@@ -13,6 +13,10 @@ class CarController;
 class TouchJoystick;
 }  // namespace engine
 
+namespace game {
+struct CityData;
+}
+
 namespace game::app::moves {
 
 /// What every activity of the automatic player needs: reading the scene as a player sees it, and the
@@ -87,13 +91,18 @@ void StandStill();
 /// (an advertisement has covered the screen, say).
 void LetGo(AutoPlayer& player);
 
+/// Reads the city's street map for RoadRoute (null: none; the routes then follow the navigation mesh).
+void ReadStreetMap(const CityData* city);
 /// A route for a car over the roads (and, where the roads do not reach, any walkable ground) from
-/// `from` to `to`: its turning points, the last one `to` itself. Empty when the city has no way there.
+/// `from` to `to`: its turning points, the last one `to` itself; crossing by crossing over the street
+/// map when there is one.
 [[nodiscard]] std::vector<glm::vec3> RoadRoute(glm::vec3 from, glm::vec3 to);
 
 /// Drives the car the player sits in along `route` with the on-screen pedals and arrows, at about
 /// `kmh`; the reached points are taken off the front. True once the last point is within `within` m.
-bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, float within);
+/// `then`, when given, is where he turns after the route's last point: he slows for it as for a corner.
+bool DriveRoute(AutoPlayer& player, std::vector<glm::vec3>& route, float kmh, float within,
+                const glm::vec3* then = nullptr);
 /// Steps on the brake until the car stands (true once it is below 1 km/h).
 bool Brake(AutoPlayer& player);
 /// Steers with the layout the settings show: the arrows (`direction` < 0 left, > 0 right, 0 none) or a

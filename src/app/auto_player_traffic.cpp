@@ -11,6 +11,8 @@
 #include "core/game_manager.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/character/ai_character.hpp"
+#include "platform/kit/character/item_manager.hpp"
+#include "platform/kit/character/third_person_controller.hpp"
 #include "platform/kit/vehicles/car_controller.hpp"
 #include "traffic/traffic_manager.hpp"
 #include "traffic/traffic_vehicle_path_handler.hpp"
@@ -118,8 +120,12 @@ public:
             }
             case Phase::Ram: {
                 if (!gm->InCar) return Step::GiveUp;
-                if (watch_.carsWrecked() > wrecks_ || inPhase > 60) {
-                    SetPhase(player, Phase::GetOut, watch_.carsWrecked() > wrecks_ ? "a traffic car is wrecked" : "has had enough");
+                if (watch_.carsWrecked() > wrecks_) {
+                    SetPhase(player, Phase::GetOut, "a traffic car is wrecked");
+                    return Step::Going;
+                }
+                if (inPhase > 30) {
+                    SetPhase(player, Phase::Shoot, "the rams will not wreck one");
                     return Step::Going;
                 }
                 // Rams again and again: backs off after each run, so that the next one is a new blow, and goes
@@ -140,6 +146,42 @@ public:
                 }
                 return Step::Going;
             }
+            case Phase::Shoot: {
+                // On foot with a gun in his hand, at the nearest traffic car.
+                if (watch_.carsWrecked() > wrecks_) {
+                    SetPhase(player, Phase::GetOut, "a traffic car is wrecked");
+                    return Step::Going;
+                }
+                if (inPhase > 40) {
+                    SetPhase(player, Phase::GetOut, "has had enough");
+                    return Step::Going;
+                }
+                if (!moves::LeaveVehicle(player)) return Step::Going;
+                auto* character = moves::Character();
+                auto* hands = character ? character->gameObject().GetComponent<engine::ItemManager>() : nullptr;
+                if (!hands) return Step::GiveUp;
+                if (hands->CurrentGunKind() == 0) {
+                    if (!moves::Shown(player, "WeaponWheel"))
+                        player.Tap(moves::kInventory, "wants a gun in his hand");
+                    else
+                        player.Tap(moves::kChoosePistol, "takes the pistol");
+                    return Step::Going;
+                }
+                if (!target_ || target_->IsDestroyRequested() || !IsTrafficCar(*target_))
+                    target_ = Nearest(moves::PlayerPosition(), 80.f, [](const engine::GameObject& o) { return IsTrafficCar(o); });
+                if (!target_) return Step::Going;
+                const glm::vec3 at = target_->transform().position();
+                if (moves::Flat(moves::PlayerPosition(), at) > (hands->CurrentGunKind() == 1 ? 9.f : 20.f)) {
+                    moves::WalkTo(player, at, 6.f);
+                    return Step::Going;
+                }
+                const glm::vec3 aim = at + glm::vec3(0.f, 0.8f, 0.f);
+                character->StopMoving();
+                character->FaceTowards(aim);
+                hands->SetAimPoint(aim);
+                player.Press(moves::kFire);
+                return Step::Going;
+            }
             case Phase::GetOut:
                 return moves::LeaveVehicle(player) ? Step::Done : Step::Going;
         }
@@ -154,7 +196,7 @@ public:
     bool Repeats() const override { return false; }
 
 private:
-    enum class Phase { StepInFront, GetIn, RunOver, Ram, GetOut };
+    enum class Phase { StepInFront, GetIn, RunOver, Ram, Shoot, GetOut };
 
     static engine::GameObject* Moving() {
         return Nearest(moves::PlayerPosition(), 120.f, [](const engine::GameObject& o) {
@@ -165,7 +207,7 @@ private:
 
     void SetPhase(AutoPlayer& player, Phase phase, const std::string& why) {
         static const char* const kNames[] = {"steps in front of a traffic car", "gets into it", "runs over a pedestrian",
-                                             "rams a traffic car", "gets out"};
+                                             "rams a traffic car", "shoots at a traffic car", "gets out"};
         phase_ = phase;
         since_ = engine::Engine::Current().time();
         tappedAt_ = -10;

@@ -78,7 +78,7 @@ public:
     FlyTheHelicopter(std::string name, glm::vec3 goal) : Activity(std::move(name)), goal_(goal) {}
 
     bool Ready(AutoPlayer&) override {
-        return moves::OnFoot() && Nearest<HeliManager>(moves::PlayerPosition(), 450.f) &&
+        return moves::OnFoot() && Nearest<HeliManager>(moves::PlayerPosition(), 200.f) &&
                moves::Flat(moves::PlayerPosition(), goal_) > 60.f;
     }
     void Begin(AutoPlayer&) override {
@@ -92,7 +92,7 @@ public:
         engine::HelicopterController* heli = gm->InHeli ? gm->Heli.get() : nullptr;
         switch (phase_) {
             case Phase::Board: {
-                const Step s = WalkInto<HeliManager>(player, moves::kEnterVehicle, 450.f, [gm] { return gm->InHeli; },
+                const Step s = WalkInto<HeliManager>(player, moves::kEnterVehicle, 200.f, [gm] { return gm->InHeli; },
                                                      tappedAt_, elapsed);
                 if (s == Step::Done) {
                     phase_ = Phase::Climb;

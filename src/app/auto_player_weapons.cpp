@@ -208,7 +208,7 @@ private:
         for (VechicleManager* car : engine::Engine::Current().FindObjectsOfType<VechicleManager>()) {
             if (car->PlayerIn || car->PoliceCar || !car->gameObject().activeInHierarchy()) continue;
             if (car->HealthController && car->HealthController->IsDead()) continue;
-            if (car->gameObject().GetComponent<TrafficVehiclePathHandler>()) continue;
+            if (const auto* path = car->gameObject().GetComponent<TrafficVehiclePathHandler>(); path && path->AIActive) continue;
             const float d = moves::Flat(here, car->transform().position()) + (car->PlayerCar ? 60.f : 0.f);
             if (d < nearest) {
                 nearest = d;

@@ -18,9 +18,10 @@ namespace game::app {
 
 namespace {
 
+/// A traffic car on its way (one standing, a traffic car he left say, can be taken).
 bool DrivenByTheTraffic(const engine::GameObject& car) {
     const auto* path = car.GetComponent<TrafficVehiclePathHandler>();
-    return path && path->AIActive;
+    return path && path->AIActive && path->vehicleSpeed > 1.f;
 }
 
 /// His own car within 250 m, or else the nearest parked car within 150 m that nobody drives: not a

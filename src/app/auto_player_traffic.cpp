@@ -152,7 +152,7 @@ public:
                     SetPhase(player, Phase::GetOut, "a traffic car is wrecked");
                     return Step::Going;
                 }
-                if (inPhase > 40) {
+                if (inPhase > 45) {
                     SetPhase(player, Phase::GetOut, "has had enough");
                     return Step::Going;
                 }
@@ -167,10 +167,20 @@ public:
                         player.Tap(moves::kChoosePistol, "takes the pistol");
                     return Step::Going;
                 }
-                if (!target_ || target_->IsDestroyRequested() || !IsTrafficCar(*target_))
-                    target_ = Nearest(moves::PlayerPosition(), 80.f, [](const engine::GameObject& o) { return IsTrafficCar(o); });
+                // Another traffic car, stopped by him standing in its way.
+                engine::GameObject* taken = car_.get();
+                if (!target_ || target_->IsDestroyRequested() || !IsTrafficCar(*target_) || target_.get() == taken)
+                    target_ = Nearest(moves::PlayerPosition(), 120.f, [taken](const engine::GameObject& o) {
+                        const auto* path = o.GetComponent<TrafficVehiclePathHandler>();
+                        return IsTrafficCar(o) && &o != taken && path && path->AIActive;
+                    });
                 if (!target_) return Step::Going;
                 const glm::vec3 at = target_->transform().position();
+                const auto* path = target_->GetComponent<TrafficVehiclePathHandler>();
+                if (path && path->vehicleSpeed > 2.f) {
+                    moves::WalkTo(player, at + target_->transform().forward() * kInFront, 1.f);
+                    return Step::Going;
+                }
                 if (moves::Flat(moves::PlayerPosition(), at) > (hands->CurrentGunKind() == 1 ? 9.f : 20.f)) {
                     moves::WalkTo(player, at, 6.f);
                     return Step::Going;

@@ -118,7 +118,7 @@ private:
     void WatchFailure();
     void WatchWhereabouts();
     /// Whether the player takes the phone call that rings now (a story call, or a side call): once he has
-    /// played every activity of his own round that is played once, or late in the session.
+    /// played every activity of his own round that is played once, or (a story call) late in the session.
     [[nodiscard]] bool KeenOnAMission(bool story) const;
     void WatchPanels();
     /// Taps `button` when `panel` is open (see the definition for a button that does not close it).
@@ -277,9 +277,9 @@ void Session::WatchWhereabouts() {
 }
 
 bool Session::KeenOnAMission(bool story) const {
-    // Late in the session he takes the call all the same: the missions are part of the game too; a story
-    // call he takes a little earlier than a side call.
-    if (PlayTime() > (story ? 0.7 : 0.85) * options_.seconds) return true;
+    // Late in the session he takes a story call all the same: the story is part of the game too. Side
+    // calls wait until his round is done.
+    if (story && PlayTime() > 0.7 * options_.seconds) return true;
     for (std::size_t i = 0; i < activities_.size(); ++i)
         if (!activities_[i]->Repeats() && !played_[i]) return false;
     return true;

@@ -59,7 +59,6 @@ ActivityList CityActivities(TrafficWatch& traffic) {
         list.push_back(FightThePoliceActivity(2));
         list.push_back(FallToThePoliceActivity(2));
     }
-    list.push_back(DriveTheCarActivity());
     list.push_back(WalkAboutActivity());
     return list;
 }

@@ -24,7 +24,7 @@ bool DrivenByTheTraffic(const engine::GameObject& car) {
     return path && path->AIActive && path->vehicleSpeed > 1.f;
 }
 
-/// His own car within 250 m, or else the nearest parked car within 150 m that nobody drives: not a
+/// His own car within 250 m, or else the nearest parked car within 300 m that nobody drives: not a
 /// police car, not a wreck, not one the traffic drives.
 engine::GameObject* CarToTake() {
     const GameManager* gm = moves::Controller();
@@ -41,7 +41,7 @@ engine::GameObject* CarToTake() {
             return gm->PlayerCar.get();
     }
     engine::GameObject* best = nullptr;
-    float nearest = 150.f;
+    float nearest = 300.f;
     for (VechicleManager* car : engine::Engine::Current().FindObjectsOfType<VechicleManager>()) {
         if (!usable(*car)) continue;
         const float d = moves::Flat(here, car->transform().position());

@@ -153,8 +153,8 @@ public:
     void End(AutoPlayer& player) override {
         GameManager* gm = moves::Controller();
         if (gm && gm->Heli) Release(*gm->Heli);
-        // A flight cut short ends on the ground all the same.
-        if (gm && gm->InHeli) player.Tap(moves::kExitHeli, "gets out");
+        // A flight cut short ends on the ground all the same: the session brings it down before the next
+        // activity (see moves::LeaveVehicle).
         moves::StandStill();
     }
     double Limit() const override { return 150; }

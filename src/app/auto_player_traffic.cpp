@@ -248,6 +248,18 @@ private:
 void TrafficWatch::Watch(AutoPlayer& player) {
     const double now = player.engine().time();
     if (nextLine_ < 0) nextLine_ = now + kLineEvery;
+    // A car shot or rammed to a wreck goes within a few frames: the cars already seen are looked at in
+    // every frame, the scene for newcomers twice a second.
+    for (auto& [life, seen] : seen_) {
+        auto* o = static_cast<engine::GameObject*>(life->object);
+        if (!o || !seen.car || seen.ended) continue;
+        const auto* health = o->GetComponent<VehicleHealth>();
+        if (health && health->health <= 0.f) {
+            seen.ended = true;
+            ++carsWrecked_;
+            player.Note("traffic: a traffic car is wrecked");
+        }
+    }
     if (now < nextScan_) return;
     nextScan_ = now + 0.5;
     for (engine::GameObject* o : player.engine().activeScene().Objects()) {

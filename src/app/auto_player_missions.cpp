@@ -45,7 +45,7 @@ bool AnswerStoryPanels(engine::Engine& engine, engine::Random& random, bool keen
                        const std::function<bool(const std::string&, const std::string&)>& tap) {
     if (Shown(engine, "CallMissionhandler/callPanel")) {
         const float choice = random.Range(0.f, 1.f);
-        if (keen && choice < 0.85f) return tap("CallMissionhandler/callPanel/acceptButton", "the phone rings; he answers");
+        if (keen) return tap("CallMissionhandler/callPanel/acceptButton", "the phone rings; he answers");
         if (!keen && choice < 0.7f)
             return tap("CallMissionhandler/callPanel/RejectWithoutAd", "the phone rings; later, he is busy");
         return tap("CallMissionhandler/callPanel/rejectButton", "the phone rings; he rejects it");

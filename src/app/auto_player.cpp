@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <set>
@@ -24,6 +25,7 @@
 #include "app/auto_player_moves.hpp"
 #include "app/auto_player_pickups.hpp"
 #include "app/auto_player_report.hpp"
+#include "app/auto_player_shop.hpp"
 #include "app/auto_player_traffic.hpp"
 #include "app/exit_codes.hpp"
 #include "app/game_hooks.hpp"
@@ -153,6 +155,7 @@ private:
     std::vector<std::string> scenesLoaded_;
     MoneyWatch money_;
     TrafficWatch traffic_;
+    ShopWatch shop_;
     SessionSummary summary_;
     StoryCoins storyCoins_;
     std::int64_t startCrimes_ = 0;
@@ -181,6 +184,8 @@ private:
     // The activities, played in turn; `current_` is the one running (or the next to try).
     ActivityList activities_;
     std::size_t current_ = 0;
+    std::optional<std::size_t> resumeAt_;  // where the round goes on after an errand that was due
+    std::size_t errand_ = ~std::size_t{0};  // the errand last played
     bool running_ = false;
     double activitySince_ = 0;
     std::vector<bool> played_;
@@ -292,7 +297,12 @@ void Session::EndActivity(const char* how) {
         {{"activity", activity.name()}, {"how", std::string(how)}});
     if (std::string_view(how) == "done") progressAt_ = engine_->time();
     running_ = false;
+    const std::size_t ended = current_;
     current_ = (current_ + 1) % activities_.size();
+    if (resumeAt_ && ended == errand_ && !activity.Due(*this)) {
+        current_ = *resumeAt_;
+        resumeAt_.reset();
+    }
 }
 
 void Session::PlayInTheCity() {
@@ -315,6 +325,15 @@ void Session::PlayInTheCity() {
         if (running_) EndActivity("puts it off for the side mission");
         current_ = kSideMissionActivity;
     }
+    // An errand whose time has come is played next, once the activity under way has ended; the round goes
+    // on afterwards where it was.
+    if (!running_ && !StoryMissionOnScreen(*this) && !SideMissionRunning(*this))
+        for (std::size_t i = 0; i < activities_.size(); ++i)
+            if (activities_[i]->Due(*this)) {
+                if (!resumeAt_) resumeAt_ = current_;
+                errand_ = current_ = i;
+                break;
+            }
     if (!running_) {
         // The first moments of play he looks about while the HUD and its buttons come up.
         if (PlayTime() < 3.0) return;
@@ -554,14 +573,15 @@ int Session::Run() {
          {"seed", static_cast<std::int64_t>(options_.seed)},
          {"memory", std::int64_t{options_.device.systemMemorySize}},
          {"online", !offline},
+         {"ads", std::string(RunAdsWord(options_.ads))},
          {"culture", options_.device.culture}},
-        fmt::format("gangcity session: {} s of play, seed {}, {} MB, {}, culture {}\n"
+        fmt::format("gangcity session: {} s of play, seed {}, {} MB, {}, advertisements {}, culture {}\n"
                     "times: play = game time since play began in the city, real = simulated real time since start-up\n",
                     options_.seconds, options_.seed, options_.device.systemMemorySize, offline ? "offline" : "online",
-                    options_.device.culture));
+                    RunAdsWord(options_.ads), options_.device.culture));
     scenes::SceneOptions sceneOptions;
     sceneOptions.cityFile = options_.cityFile;
-    online_.Prepare(*engine_, sceneOptions, options_.remoteConfig);
+    online_.Prepare(*engine_, sceneOptions, options_.remoteConfig, options_.ads);
     scenes::RegisterScenes(*engine_, sceneOptions);
     // He knows his city's streets, as the map shows them.
     moves::ReadStreetMap(scenes::GameplayCity(options_.cityFile));
@@ -599,6 +619,7 @@ int Session::Run() {
         wasPaused_ = engine_->paused();
         online_.Watch(*engine_);
         daily_.Watch(*engine_);
+        shop_.Watch(*engine_);
         if (engine_->activeScene().name() == scenes::kGameplay && !engine_->paused()) PlayInTheCity();
         if (options_.hashEvery > 0 && engine_->frameCount() % static_cast<std::uint64_t>(options_.hashEvery) == 0)
             Log("hash", "state hash " + HashText(GameStateHash(*engine_)), {{"hash", HashText(GameStateHash(*engine_))}});
@@ -619,6 +640,7 @@ int Session::Run() {
     summary_.crimes = DATASAVER::instance().CivilianKilled() - startCrimes_;
     summary_.policeKilled = DATASAVER::instance().PoliceKilled() - startPoliceKills_;
     summary_.side = SideSummary(*engine_, eventCounts_);
+    summary_.shop = shop_.SummaryFigures(*engine_);
     engine_->Quit();
 
     summary_.seed = options_.seed;

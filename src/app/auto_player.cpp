@@ -307,7 +307,10 @@ void Session::EndActivity(const char* how) {
 
 void Session::PlayInTheCity() {
     game::GameManager* gm = game::GameManager::Instance.get();
-    if (!gm || activities_.empty() || gm->OtherPanelactive || engine_->timeScale() == 0.f) return;
+    // Play stops under an open panel; a running ramp challenge keeps the flag that holds the offers back
+    // set, with no panel on the screen.
+    if (!gm || activities_.empty() || (gm->OtherPanelactive && !gm->PlayingRampLvl) || engine_->timeScale() == 0.f)
+        return;
     const auto* character = moves::Character();
     if (!character || character->IsDead()) return;
     // An accepted phone mission comes before whatever the player was doing (it is the first activity);

@@ -154,8 +154,6 @@ void GameManager::StartRampLevelAfterAd() {
     SetDrag(Character, kDrivingDrag);
     SetDrag(CurrentVehicle, kDrivingDrag);
     SetActive(StartRampLevelPanel, false);
-    // The start volumes are hidden below, so the one under the car sends no exit that would free play.
-    OtherPanelactive = false;
     SetEach(Ramplevelparticles, Ramplevelparticles.size(), false);
     SetEntry(Ramplevelparticles, k, true);
     // Hidden triggers send no exit: both ends of this challenge are armed again for a later offer.

@@ -145,7 +145,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     triggerEvents.clear();
     contactEvents.clear();
 
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* b : bodyOrder) {
         if (b->kinematic && b->kinematicTarget) {
             b->rb->setWorldTransform(BodyTransform(*b, *b->kinematicTarget));
             b->kinematicTarget.reset();
@@ -154,12 +154,12 @@ void PhysicsWorld::Impl::Step(float dt) {
         if (!b->wheels.empty() && !b->kinematic && WheelsWantMotion(*b))
             b->rb->activate(true);
     }
-    for (auto& [id, b] : bodies)
+    for (BodyRec* b : bodyOrder)
         if (!b->kinematic)
             IntegrateBody(*b, dt);
 
     std::vector<WheelReaction> reactions;
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* b : bodyOrder) {
         // A sleeping body's wheels are neither solved nor cast: they keep their last ground contact.
         if (b->wheels.empty() || !b->rb->isActive())
             continue;
@@ -173,16 +173,19 @@ void PhysicsWorld::Impl::Step(float dt) {
             ground->rb->applyImpulse(ToBt(r.impulse), ToBt(r.point) - ground->rb->getCenterOfMassPosition());
         }
     }
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* b : bodyOrder) {
         b->preSolveVelocity = ToGlm(b->rb->getLinearVelocity());
-        if (b->rb->isActive())
+        const bool awake = b->rb->isActive();
+        SetFollowersAwake(*b, awake);
+        if (awake)
             SyncFollowers(*b);
     }
 
     world->stepSimulation(dt, 0, dt);
 
     // Only awake bodies moved: their bounds and followers follow them (static and sleeping ones stay).
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* b : bodyOrder) {
+        for (ColliderRec* f : b->followers) f->poked = false;
         if (!b->rb->isActive())
             continue;
         if (b->inWorld)

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -31,9 +30,6 @@ constexpr int kApplicationId = 0x47435331;
 constexpr int kSchemaVersion = 1;
 // Short: a flush must not stall a frame for long. Another program holding the file is reported instead.
 constexpr int kBusyTimeoutMs = 250;
-// Frames in the log past which the background step copies it into the file (SQLite's own default for
-// the automatic checkpoint, which is off: it would run inside a flush and wait on the disk twice).
-constexpr int kCheckpointFrames = 1000;
 
 // type: 0 int, 1 float, 2 string. No constraints beyond the key: the integrity check at open would
 // reject the whole file for one bad row, while loading skips just that row.
@@ -435,14 +431,12 @@ bool IsPlainKey(std::string_view key) {
 // moment to gather commits, syncs the log file and publishes how far it got in `durable`.
 class Durability {
 public:
-    Durability(fs::path log, fs::path folder, float delaySeconds, std::function<int(int)> sync,
-               std::function<void()> afterSync)
+    Durability(fs::path log, fs::path folder, float delaySeconds, std::function<int(int)> sync)
         : log_(std::move(log)),
           folder_(std::move(folder)),
           delay_(std::chrono::duration<double>(std::clamp(std::isfinite(delaySeconds) ? delaySeconds : 0.1f,
                                                           0.0f, 1.0f))),
-          sync_(std::move(sync)),
-          afterSync_(std::move(afterSync)) {
+          sync_(std::move(sync)) {
         thread_ = std::thread([this] { Run(); });
     }
     ~Durability() {
@@ -511,8 +505,6 @@ private:
             const std::uint64_t target = committed_;
             lock.unlock();
             const bool synced = Sync();
-            if (synced && afterSync_)
-                afterSync_();
             lock.lock();
             if (synced) {
                 durable_ = target;
@@ -558,7 +550,6 @@ private:
     const fs::path folder_;
     const std::chrono::duration<double> delay_;
     const std::function<int(int)> sync_;
-    const std::function<void()> afterSync_;  // background thread, after each sync that worked
     int fd_ = -1;          // the log, open on the background thread
     std::string attempt_;  // background thread only: why the last sync failed
     mutable std::mutex mutex_;
@@ -584,9 +575,6 @@ struct PrefsStore::Impl {
     Connection connection;
     bool inMemoryByDesign = false;
     bool flushFailing = false;
-    // The connection is used by the main thread's flushes and by the background step's checkpoints.
-    std::mutex sql;
-    std::atomic<int> logFrames{0};  // frames in the log after the last commit
     // Declared after the connection: it stops (after a last sync) before the file closes.
     std::unique_ptr<Durability> durability;
 
@@ -653,29 +641,6 @@ struct PrefsStore::Impl {
     }
 
     bool Flush();
-
-    /// Counts the log's frames after each commit (this also turns SQLite's automatic checkpoint off).
-    void WatchLog() {
-        if (!connection.db)
-            return;
-        sqlite3_wal_hook(
-            connection.db.get(),
-            [](void* self, sqlite3*, const char*, int frames) {
-                static_cast<Impl*>(self)->logFrames.store(frames, std::memory_order_relaxed);
-                return SQLITE_OK;
-            },
-            this);
-    }
-    /// Background thread, after a sync of the log: copies a long log into the file and lets it start
-    /// again. The copy syncs the file; a flush arriving meanwhile waits for it.
-    void CheckpointIfLong() {
-        if (logFrames.load(std::memory_order_relaxed) < kCheckpointFrames)
-            return;
-        std::lock_guard lock(sql);
-        if (sqlite3_wal_checkpoint_v2(connection.db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) ==
-            SQLITE_OK)
-            logFrames.store(0, std::memory_order_relaxed);
-    }
 };
 
 void PrefsStore::Impl::Open() {
@@ -734,7 +699,6 @@ void PrefsStore::Impl::Open() {
     switch (outcome.failure) {
         case Failure::None:
             ReportSkipped(skipped);
-            WatchLog();
             break;
         case Failure::Unusable:
             StartFreshAfter(outcome.reason);
@@ -764,7 +728,6 @@ void PrefsStore::Impl::StartFreshAfter(const std::string& reason) {
                         reason, aside->string(), fresh.reason));
         return;
     }
-    WatchLog();
     Log::Error("store file {} was unusable ({}); kept it as {} and started a fresh store", file.string(),
                reason, aside->string());
 }
@@ -797,7 +760,6 @@ bool PrefsStore::Impl::Flush() {
         return rc;
     };
     sqlite3_stmt* upsert = connection.upsert.get();
-    std::unique_lock lock(sql);
     int rc = step(connection.begin);
     for (auto it = dirty.begin(); rc == SQLITE_DONE && it != dirty.end(); ++it) {
         const std::string& key = (*it)->first;
@@ -826,7 +788,6 @@ bool PrefsStore::Impl::Flush() {
         const std::string message = sqlite3_errmsg(db);
         if (sqlite3_get_autocommit(db) == 0)
             step(connection.rollback);
-        lock.unlock();
         if (!flushFailing) {
             Log::Error("store file {}: flush failed ({}); {} values stay unsaved and will be retried",
                        file.string(), message, dirty.size());
@@ -834,14 +795,12 @@ bool PrefsStore::Impl::Flush() {
         flushFailing = true;
         return false;
     }
-    lock.unlock();
     for (const Map::iterator it : dirty) it->second.dirty = false;
     dirty.clear();
     if (!durability)
         durability = std::make_unique<Durability>(WithSuffix(file, "-wal"),
                                                   file.has_parent_path() ? file.parent_path() : fs::path("."),
-                                                  settings.durabilityDelaySeconds, settings.syncFile,
-                                                  [this] { CheckpointIfLong(); });
+                                                  settings.durabilityDelaySeconds, settings.syncFile);
     durability->Committed();
     if (flushFailing)
         Log::Info("store file {}: flushing works again", file.string());

@@ -31,9 +31,7 @@ struct PrefsStoreSettings {
 /// writes every value changed since the last flush in one SQLite transaction into the write-ahead log
 /// (WAL mode, synchronous=NORMAL): once it returns the values survive the process being killed, and a
 /// background thread makes the log durable against a power cut or an OS crash within a second (an
-/// fdatasync of the log), so a flush never waits on the disk; the same thread copies a long log into the
-/// file (a checkpoint, with its syncs), which SQLite would otherwise do inside a flush. FlushDurable also
-/// waits for the durability step;
+/// fdatasync of the log), so a flush never waits on the disk. FlushDurable also waits for that step;
 /// the engine calls Tick every frame (which flushes once a value has waited the flush interval) and
 /// FlushDurable on pause, quit and scene change; the destructor does too. A crash loses at most the
 /// values written since the last flush and never damages what was flushed. A file that cannot be used is reported with one error line: a damaged,

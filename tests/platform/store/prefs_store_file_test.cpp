@@ -7,14 +7,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <memory>
-#include <optional>
-#include <thread>
 #include <random>
 
 namespace engine {
@@ -56,55 +50,6 @@ std::string StoreBytes(const fs::path& scratch, int count) {
         }
     }
     return ReadBytes(scratch);
-}
-
-// The value of int key `key` in the store file itself, without its write-ahead log (nothing when the file
-// does not hold it yet).
-std::optional<int> FileValue(const fs::path& file, const char* key) {
-    sqlite3* db = nullptr;
-    const std::string uri = "file:" + file.string() + "?immutable=1";
-    std::optional<int> value;
-    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* select = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &select, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(select, 1, key, -1, SQLITE_STATIC);
-            if (sqlite3_step(select) == SQLITE_ROW)
-                value = sqlite3_column_int(select, 0);
-        }
-        sqlite3_finalize(select);
-    }
-    sqlite3_close(db);
-    return value;
-}
-
-// A long log is copied into the file by the background step after it synced the log, never by a flush:
-// while the sync is held up, a thousand and more flushes all return and the file itself stays as it was;
-// once the sync goes through, the file holds the last flushed value.
-TEST(PrefsStoreLog, ALongLogIsCopiedIntoTheFileByTheBackgroundStepNeverByAFlush) {
-    TempFolder folder;
-    const fs::path file = folder / "prefs.db";
-    const auto hold = std::make_shared<std::atomic<bool>>(true);
-    PrefsStoreSettings settings;
-    settings.durabilityDelaySeconds = 0.01f;
-    settings.syncFile = [hold](int fd) {
-        while (hold->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return ::fdatasync(fd);
-    };
-    PrefsStore store(file, settings);
-    constexpr int kFlushes = 1500;
-    for (int i = 1; i <= kFlushes; ++i) {
-        store.SetInt("coins", i);
-        ASSERT_TRUE(store.Flush()) << i;
-    }
-    EXPECT_EQ(FileValue(file, "coins"), std::nullopt) << "copied into the file inside a flush";
-    hold->store(false);
-    const auto start = std::chrono::steady_clock::now();
-    while (FileValue(file, "coins") != kFlushes && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(FileValue(file, "coins"), kFlushes);
-    EXPECT_TRUE(store.FlushDurable());
-    store.SetInt("coins", 7);
-    EXPECT_TRUE(store.Flush()) << "flushes go on after the copy";
 }
 
 class PrefsStoreFileTest : public ::testing::Test {

@@ -81,11 +81,14 @@ engine::GameObject* VehicleEntryButton::InReach() const {
                  {at.x - best, -kAnyHeight, at.z - best}, {at.x + best, kAnyHeight, at.z + best}))
             for (const engine::Transform* t = &c->transform(); t; t = t->parent()) near.push_back(&t->gameObject());
     }
+    if (near.empty()) return nullptr;
     std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
+    const auto IsNear = [&near](const engine::Behaviour& handler) {
+        return std::binary_search(near.begin(), near.end(), &handler.gameObject());
+    };
     auto consider = [&](engine::Behaviour& handler, float within) {
-        if (!Usable(handler)) return;
-        if (!std::binary_search(near.begin(), near.end(), &handler.gameObject())) return;
+        if (!IsNear(handler) || !Usable(handler)) return;
         const float d = DistanceToBody(handler.gameObject(), at);
         if (d <= within && d <= best) {
             best = d;
@@ -97,9 +100,9 @@ engine::GameObject* VehicleEntryButton::InReach() const {
         return nearest;
     }
     for (VechicleManager* car : engine.FindObjectsOfType<VechicleManager>())
-        if (!car->HealthController || !car->HealthController->IsDead()) consider(*car, reach);
+        if (IsNear(*car) && (!car->HealthController || !car->HealthController->IsDead())) consider(*car, reach);
     for (MotorBikeHandler* bike : engine.FindObjectsOfType<MotorBikeHandler>())
-        if (!bike->HealthController || !bike->HealthController->IsDead()) consider(*bike, reach);
+        if (IsNear(*bike) && (!bike->HealthController || !bike->HealthController->IsDead())) consider(*bike, reach);
     for (HeliManager* heli : engine.FindObjectsOfType<HeliManager>()) consider(*heli, reach);
     for (BoatManager* boat : engine.FindObjectsOfType<BoatManager>()) consider(*boat, boatReach);
     return nearest;

@@ -87,10 +87,10 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider& other) {}
-    virtual void OnTriggerStay(Collider& other) {}
+    virtual void OnTriggerStay(Collider& other) { wantsTriggerStay_ = false; }
     virtual void OnTriggerExit(Collider& other) {}
     virtual void OnCollisionEnter(const Collision& collision) {}
-    virtual void OnCollisionStay(const Collision& collision) {}
+    virtual void OnCollisionStay(const Collision& collision) { wantsCollisionStay_ = false; }
     virtual void OnCollisionExit(const Collision& collision) {}
     virtual void OnApplicationPause(bool paused) {}
     virtual void OnApplicationQuit() {}
@@ -98,6 +98,7 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
+    friend class PhysicsSystem;
 
     template <typename C>
     std::function<void()> Bound(void (C::*op)()) {
@@ -117,6 +118,8 @@ private:
     bool wantsUpdate_ = true;
     bool wantsFixedUpdate_ = true;
     bool wantsLateUpdate_ = true;
+    bool wantsTriggerStay_ = true;    // cleared by the empty OnTriggerStay: the physics skips it then
+    bool wantsCollisionStay_ = true;  // likewise for OnCollisionStay
     int liveRoutines_ = 0;
     std::size_t engineSlot_ = 0;  // index in the engine's behaviour list (valid until the list is compacted)
 };

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "core/game_manager.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/character_health.hpp"
 #include "platform/physics/collider.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/ui.hpp"
 #include "vehicles/boat_manager.hpp"
 #include "vehicles/heli_manager.hpp"
@@ -69,8 +71,24 @@ engine::GameObject* VehicleEntryButton::InReach() const {
     engine::Engine& engine = engine::Engine::Current();
     engine::GameObject* nearest = nullptr;
     float best = std::max(reach, boatReach);
+    // One reach query: only vehicles with a solid collider whose bounds come within `best` of the
+    // character across the ground (at any height) are measured; the handlers are still taken in the
+    // order of their look-ups, so the nearest one and its ties come out as from a walk over them all.
+    std::vector<const engine::GameObject*> near;
+    if (best >= 0.f) {
+        constexpr float kAnyHeight = 1e6f;
+        for (const engine::Collider* c : engine::Physics::CollidersInBounds(
+                 {at.x - best, -kAnyHeight, at.z - best}, {at.x + best, kAnyHeight, at.z + best}))
+            for (const engine::Transform* t = &c->transform(); t; t = t->parent()) near.push_back(&t->gameObject());
+    }
+    if (near.empty()) return nullptr;
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    const auto IsNear = [&near](const engine::Behaviour& handler) {
+        return std::binary_search(near.begin(), near.end(), &handler.gameObject());
+    };
     auto consider = [&](engine::Behaviour& handler, float within) {
-        if (!Usable(handler)) return;
+        if (!IsNear(handler) || !Usable(handler)) return;
         const float d = DistanceToBody(handler.gameObject(), at);
         if (d <= within && d <= best) {
             best = d;
@@ -82,9 +100,9 @@ engine::GameObject* VehicleEntryButton::InReach() const {
         return nearest;
     }
     for (VechicleManager* car : engine.FindObjectsOfType<VechicleManager>())
-        if (!car->HealthController || !car->HealthController->IsDead()) consider(*car, reach);
+        if (IsNear(*car) && (!car->HealthController || !car->HealthController->IsDead())) consider(*car, reach);
     for (MotorBikeHandler* bike : engine.FindObjectsOfType<MotorBikeHandler>())
-        if (!bike->HealthController || !bike->HealthController->IsDead()) consider(*bike, reach);
+        if (IsNear(*bike) && (!bike->HealthController || !bike->HealthController->IsDead())) consider(*bike, reach);
     for (HeliManager* heli : engine.FindObjectsOfType<HeliManager>()) consider(*heli, reach);
     for (BoatManager* boat : engine.FindObjectsOfType<BoatManager>()) consider(*boat, boatReach);
     return nearest;

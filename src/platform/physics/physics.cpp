@@ -133,6 +133,11 @@ std::vector<Collider*> Physics::OverlapSphere(glm::vec3 center, float radius, st
                      system.world().OverlapSphere(center, radius, layerMask, Triggers(queryTriggers)));
 }
 
+std::vector<Collider*> Physics::CollidersInBounds(glm::vec3 min, glm::vec3 max, bool queryTriggers) {
+    PhysicsSystem& system = Ready();
+    return Colliders(system, system.world().CollidersInBounds(min, max, Triggers(queryTriggers)));
+}
+
 std::vector<Collider*> Physics::OverlapBox(glm::vec3 center, glm::vec3 halfExtents, glm::quat orientation,
                                            std::uint32_t layerMask, bool queryTriggers) {
     PhysicsSystem& system = Ready();

@@ -70,6 +70,9 @@ public:
     static std::vector<Collider*> OverlapSphere(glm::vec3 center, float radius,
                                                 std::uint32_t layerMask = kAllLayers,
                                                 bool queryTriggers = false);
+    /// Colliders whose bounds meet the axis-aligned box from `min` to `max`, in the order they were made
+    /// (bounds only, no test of the shapes: a cheap first pick for a nearness rule of one's own).
+    static std::vector<Collider*> CollidersInBounds(glm::vec3 min, glm::vec3 max, bool queryTriggers = false);
     static std::vector<Collider*> OverlapBox(glm::vec3 center, glm::vec3 halfExtents,
                                              glm::quat orientation = glm::quat(1.f, 0.f, 0.f, 0.f),
                                              std::uint32_t layerMask = kAllLayers,

@@ -641,7 +641,22 @@ void PhysicsSystem::ForEachReceiver(Collider& self, Collider& other, const std::
     }
 }
 
+bool PhysicsSystem::WantsStay(const Collider& self, bool collision) const {
+    const auto wants = [collision](const GameObject& target) {
+        for (const auto& b : target.behaviours())
+            if (collision ? b->wantsCollisionStay_ : b->wantsTriggerStay_)
+                return true;
+        return false;
+    };
+    if (wants(self.gameObject()))
+        return true;
+    return self.body_ && &self.body_->gameObject() != &self.gameObject() && wants(self.body_->gameObject());
+}
+
 void PhysicsSystem::DeliverTrigger(PairPhase phase, Collider& self, Collider& other) {
+    // A pair staying inside costs nothing where no behaviour listens for it.
+    if (phase == PairPhase::Stay && !WantsStay(self, false))
+        return;
     ForEachReceiver(self, other, [&](Behaviour& b) {
         switch (phase) {
             case PairPhase::Enter:
@@ -659,6 +674,8 @@ void PhysicsSystem::DeliverTrigger(PairPhase phase, Collider& self, Collider& ot
 
 void PhysicsSystem::DeliverCollision(PairPhase phase, Collider& self, Collider& other, const ContactEvent& e,
                                      bool selfIsA) {
+    if (phase == PairPhase::Stay && !WantsStay(self, true))
+        return;
     Collision collision;
     collision.collider = &other;
     collision.rigidbody = other.body_;

@@ -109,6 +109,8 @@ private:
     /// Calls `call` on every running behaviour that hears `self`'s pair events (its object, and its
     /// body's object), stopping when a callback takes either collider out of the world.
     void ForEachReceiver(Collider& self, Collider& other, const std::function<void(Behaviour&)>& call);
+    /// Whether a behaviour on the collider's object (or its body's) has its own stay callback.
+    [[nodiscard]] bool WantsStay(const Collider& self, bool collision) const;
     void DeliverTrigger(PairPhase phase, Collider& self, Collider& other);
     void DeliverCollision(PairPhase phase, Collider& self, Collider& other, const ContactEvent& e,
                           bool selfIsA);

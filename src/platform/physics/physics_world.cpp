@@ -203,7 +203,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     triggerEvents.clear();
     contactEvents.clear();
 
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* b : bodyOrder) {
         if (b->kinematic && b->kinematicTarget) {
             b->rb->setWorldTransform(BodyTransform(*b, *b->kinematicTarget));
             b->kinematicTarget.reset();
@@ -212,12 +212,12 @@ void PhysicsWorld::Impl::Step(float dt) {
         if (!b->wheels.empty() && !b->kinematic && WheelsWantMotion(*b))
             b->rb->activate(true);
     }
-    for (auto& [id, b] : bodies)
+    for (BodyRec* b : bodyOrder)
         if (!b->kinematic)
             IntegrateBody(*b, dt);
 
     std::vector<WheelReaction> reactions;
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* b : bodyOrder) {
         // A sleeping body's wheels are neither solved nor cast: they keep their last ground contact.
         if (b->wheels.empty() || !b->rb->isActive())
             continue;
@@ -231,9 +231,11 @@ void PhysicsWorld::Impl::Step(float dt) {
             ground->rb->applyImpulse(ToBt(r.impulse), ToBt(r.point) - ground->rb->getCenterOfMassPosition());
         }
     }
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* b : bodyOrder) {
         b->preSolveVelocity = ToGlm(b->rb->getLinearVelocity());
-        if (b->rb->isActive())
+        const bool awake = b->rb->isActive();
+        SetFollowersAwake(*b, awake);
+        if (awake)
             SyncFollowers(*b);
     }
 
@@ -241,7 +243,8 @@ void PhysicsWorld::Impl::Step(float dt) {
     KeepRestingTreeShallow();
 
     // Only awake bodies moved: their bounds and followers follow them (static and sleeping ones stay).
-    for (auto& [id, b] : bodies) {
+    for (BodyRec* b : bodyOrder) {
+        for (ColliderRec* f : b->followers) f->poked = false;
         if (!b->rb->isActive())
             continue;
         if (b->inWorld)

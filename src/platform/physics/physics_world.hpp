@@ -193,6 +193,10 @@ public:
     [[nodiscard]] std::vector<ColliderId> OverlapSphere(glm::vec3 center, float radius,
                                                         std::uint32_t layerMask = kAllLayers,
                                                         QueryTriggers triggers = QueryTriggers::Ignore) const;
+    /// Colliders whose bounds (as GetColliderBounds gives them) meet the axis-aligned box, by id: the
+    /// broadphase's answer, without a test of the shapes. Triggers are included when asked for.
+    [[nodiscard]] std::vector<ColliderId> CollidersInBounds(glm::vec3 min, glm::vec3 max,
+                                                            QueryTriggers triggers = QueryTriggers::Ignore) const;
     /// Colliders overlapping the box, by id.
     [[nodiscard]] std::vector<ColliderId> OverlapBox(glm::vec3 center, glm::vec3 halfExtents,
                                                      glm::quat orientation,

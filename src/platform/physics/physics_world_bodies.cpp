@@ -135,6 +135,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
     AddBodyToWorld(b);
     SyncFollowers(b);
     b.rb->activate(true);
+    SetFollowersAwake(b, true);
 }
 
 void PhysicsWorld::Impl::SyncFollowers(BodyRec& b) {
@@ -185,6 +186,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     impl_->AddBodyToWorld(*b);
     const BodyId id = b->id;
     Impl::Index(impl_->bodyIndex, id, b.get());
+    impl_->bodyOrder.push_back(b.get());
     impl_->bodies.emplace(id, std::move(b));
     return id;
 }
@@ -221,6 +223,9 @@ void PhysicsWorld::DestroyBody(BodyId id) {
         impl_->wheels.erase(w);
     }
     Impl::Index<BodyRec>(impl_->bodyIndex, id, nullptr);
+    auto& order = impl_->bodyOrder;
+    order.erase(std::lower_bound(order.begin(), order.end(), id,
+                                 [](const BodyRec* r, BodyId key) { return r->id < key; }));
     impl_->bodies.erase(id);
 }
 

@@ -143,15 +143,34 @@ bool PhysicsWorld::Impl::BuildShape(ColliderRec& c, bool allowConcave) {
 void PhysicsWorld::Impl::AddStandalone(ColliderRec& c) {
     if (!c.object || c.inWorld)
         return;
-    world->addCollisionObject(c.object.get(), -1, -1);
     c.inWorld = true;
-    if (!c.body)
-        c.object->forceActivationState(ISLAND_SLEEPING);
+    if (c.body) {
+        world->addCollisionObject(c.object.get(), -1, -1);
+        // Come anew (or back) onto a sleeping body: its pairs are looked at once.
+        if (!c.body->rb->isActive())
+            c.poked = true;
+        return;
+    }
+    // A static collider lives in the broadphase only: the world's passes over its objects in every step
+    // (bounds, islands, kinematic state) never visit it. Queries and pairing go through the broadphase.
+    c.object->forceActivationState(ISLAND_SLEEPING);
+    btVector3 lo, hi;
+    c.object->getCollisionShape()->getAabb(c.object->getWorldTransform(), lo, hi);
+    c.object->setBroadphaseHandle(broadphase.createProxy(lo, hi, c.object->getCollisionShape()->getShapeType(),
+                                                         c.object.get(), -1, -1, &dispatcher));
+    PokeFollowersTouching(*c.object);
 }
 
 void PhysicsWorld::Impl::RemoveStandalone(ColliderRec& c) {
-    if (c.object && c.inWorld)
-        world->removeCollisionObject(c.object.get());
+    if (c.object && c.inWorld) {
+        if (c.object->getWorldArrayIndex() >= 0) {
+            world->removeCollisionObject(c.object.get());
+        } else if (btBroadphaseProxy* proxy = c.object->getBroadphaseHandle()) {
+            broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+            broadphase.destroyProxy(proxy, &dispatcher);
+            c.object->setBroadphaseHandle(nullptr);
+        }
+    }
     c.inWorld = false;
 }
 
@@ -188,8 +207,9 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderRec& c) {
     c.object->setFriction(c.desc.friction);
     c.object->setRestitution(c.desc.bounciness);
     c.object->setWorldTransform(StandaloneTransform(c));
+    // A follower sleeps and wakes with its body (see SetFollowersAwake).
     if (c.body)
-        c.object->setActivationState(DISABLE_DEACTIVATION);
+        c.object->forceActivationState(c.body->rb->isActive() ? ACTIVE_TAG : ISLAND_SLEEPING);
 }
 
 // Colliders --------------------------------------------------------------------------------------------
@@ -310,7 +330,10 @@ void PhysicsWorld::SetColliderPose(ColliderId id, const Pose& pose) {
     }
     c->desc.pose = pose;
     if (c->object) {
-        // Sleeping bodies near the old place and near the new one wake up.
+        // Sleeping bodies near the old place and near the new one wake up; a follower moved on its
+        // sleeping body looks at its pairs again.
+        if (c->body)
+            c->poked = true;
         impl_->WakeAround(*c);
         c->object->setWorldTransform(impl_->StandaloneTransform(*c));
         if (c->inWorld) {

@@ -75,12 +75,16 @@ void PhysicsWorld::Impl::WakeTouching(const btCollisionObject& o) {
         bool process(const btBroadphaseProxy* other) override {
             if (other == proxy)
                 return true;
-            auto* body = static_cast<btCollisionObject*>(other->m_clientObject);
-            if (body->isStaticOrKinematicObject() || body->isActive())
+            const auto* object = static_cast<const btCollisionObject*>(other->m_clientObject);
+            const auto* r = static_cast<const ObjectRec*>(object->getUserPointer());
+            if (!r || !r->body || r->body->kinematic || r->body->rb->isActive() || !impl->PairAllowed(*self, *r))
                 return true;
-            const auto* r = static_cast<const ObjectRec*>(body->getUserPointer());
-            if (r && impl->PairAllowed(*self, *r))
-                body->activate(true);
+            if (r->collider) {
+                // A sleeping follower looks again; its body sleeps on.
+                r->collider->poked = true;
+            } else {
+                r->body->rb->activate(true);
+            }
             return true;
         }
     } waker;
@@ -88,6 +92,31 @@ void PhysicsWorld::Impl::WakeTouching(const btCollisionObject& o) {
     waker.proxy = proxy;
     waker.self = self;
     broadphase.aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, waker);
+}
+
+void PhysicsWorld::Impl::PokeFollowersTouching(const btCollisionObject& o) {
+    const btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+    const auto* self = static_cast<const ObjectRec*>(o.getUserPointer());
+    if (!proxy || !self)
+        return;
+    struct Poker : btBroadphaseAabbCallback {
+        const Impl* impl;
+        const btBroadphaseProxy* proxy;
+        const ObjectRec* self;
+        bool process(const btBroadphaseProxy* other) override {
+            if (other == proxy)
+                return true;
+            const auto* object = static_cast<const btCollisionObject*>(other->m_clientObject);
+            const auto* r = static_cast<const ObjectRec*>(object->getUserPointer());
+            if (r && r->collider && r->body && !r->body->rb->isActive() && impl->PairAllowed(*self, *r))
+                r->collider->poked = true;
+            return true;
+        }
+    } poker;
+    poker.impl = this;
+    poker.proxy = proxy;
+    poker.self = self;
+    broadphase.aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, poker);
 }
 
 void PhysicsWorld::Impl::DropPairsOf(ColliderId id) {

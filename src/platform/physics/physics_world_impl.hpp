@@ -84,6 +84,7 @@ struct ColliderRec {
     float volume = 1.f;
     glm::vec3 shapeOffset{0.f};  // the shape's centre in the collider's frame, scaled
     bool reported = false;       // problems of the description were logged
+    bool poked = false;          // a follower of a sleeping body whose pairs the next step looks at
 };
 
 struct BodyRec {
@@ -164,6 +165,8 @@ struct PhysicsWorld::Impl {
     // By id, for look-ups without a search (null where there is none).
     std::vector<BodyRec*> bodyIndex;
     std::vector<WheelModel*> wheelIndex;
+    // Every body in id order, as `bodies` holds them, for the passes of a step.
+    std::vector<BodyRec*> bodyOrder;
     std::uint32_t nextBody = 1;
     std::uint32_t nextCollider = 1;
     std::uint32_t nextWheel = 1;
@@ -248,6 +251,18 @@ struct PhysicsWorld::Impl {
     void AddBodyToWorld(BodyRec& b);
     void ApplyBodyFlags(BodyRec& b);
     void SyncFollowers(BodyRec& b);
+    /// Puts the body's followers to sleep with it, or wakes them with it: a sleeping follower is neither
+    /// re-bounded nor paired anew, as its body is not, unless something came, moved or changed around it
+    /// (it was poked): then its pairs are looked at in the next step, without waking its body.
+    static void SetFollowersAwake(BodyRec& b, bool awake) {
+        for (ColliderRec* f : b.followers) {
+            const int state = awake || f->poked ? ACTIVE_TAG : ISLAND_SLEEPING;
+            if (f->object && f->object->getActivationState() != state)
+                f->object->forceActivationState(state);
+        }
+    }
+    /// Pokes the sleeping followers whose bounds meet `o`'s (a static collider that came or moved).
+    void PokeFollowersTouching(const btCollisionObject& o);
     void DropPairsOf(ColliderId id);
     void RefreshAllPairs();
 

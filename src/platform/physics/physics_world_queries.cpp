@@ -379,6 +379,45 @@ std::vector<ColliderId> PhysicsWorld::OverlapSphere(glm::vec3 center, float radi
     return impl_->Overlap(shape, btTransform(btQuaternion::getIdentity(), ToBt(center)), f);
 }
 
+std::vector<ColliderId> PhysicsWorld::CollidersInBounds(glm::vec3 min, glm::vec3 max, QueryTriggers triggers) const {
+    if (!Finite(min) || !Finite(max) || min.x > max.x || min.y > max.y || min.z > max.z)
+        return {};
+    struct Collector : btBroadphaseAabbCallback {
+        const PhysicsWorld* world = nullptr;
+        glm::vec3 min{0.f}, max{0.f};
+        bool triggers = false;
+        std::vector<ColliderId> found;
+        void Consider(const ColliderRec& c) {
+            if (c.desc.isTrigger && !triggers)
+                return;
+            glm::vec3 lo, hi;
+            world->GetColliderBounds(c.id, lo, hi);
+            if (lo.x <= max.x && hi.x >= min.x && lo.y <= max.y && hi.y >= min.y && lo.z <= max.z && hi.z >= min.z)
+                found.push_back(c.id);
+        }
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const auto* r = static_cast<const ObjectRec*>(object->getUserPointer());
+            if (!r)
+                return true;
+            if (r->collider) {
+                Consider(*r->collider);
+            } else if (r->body) {
+                for (const ColliderRec* c : r->body->children) Consider(*c);
+            }
+            return true;
+        }
+    } collector;
+    collector.world = this;
+    collector.min = min;
+    collector.max = max;
+    collector.triggers = triggers == QueryTriggers::Collide;
+    impl_->broadphase.aabbTest(ToBt(min), ToBt(max), collector);
+    std::sort(collector.found.begin(), collector.found.end());
+    collector.found.erase(std::unique(collector.found.begin(), collector.found.end()), collector.found.end());
+    return collector.found;
+}
+
 std::vector<ColliderId> PhysicsWorld::OverlapBox(glm::vec3 center, glm::vec3 halfExtents,
                                                  glm::quat orientation, std::uint32_t layerMask,
                                                  QueryTriggers triggers) const {

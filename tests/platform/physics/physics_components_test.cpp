@@ -683,5 +683,125 @@ TEST_F(Components, StaticCollidersSyncWhenMovedOrRefreshed) {
     EXPECT_NEAR(distance(), 17.5f, 1e-3f) << "taken with a move";
 }
 
+// A body's trigger sleeps with it and still sees what comes to it: a parked crate inside a volume keeps
+// staying in it, tick after tick; a static trigger moved onto its sleeping trigger, and one switched on
+// there, are entered, while the crate sleeps on; pushed, the crate leaves the volume.
+TEST_F(Components, ASleepingBodysTriggerStaysWhereItIsAndSeesStaticTriggersComeOntoIt) {
+    Box("Floor", {0.f, -0.5f, 0.f}, {60.f, 1.f, 60.f});
+    GameObject& zone = Box("Zone", {0.f, 1.f, 0.f}, {6.f, 2.f, 6.f}, true);
+    zone.AddComponent<Recorder>(log);
+    GameObject& crate = Box("Crate", {0.f, 0.5f, 0.f}, {1.f, 1.f, 1.f});
+    Rigidbody& rb = Body(crate, 10.f);
+    // The sensor reaches a metre past the crate's sides: the beacons below touch it and not the crate.
+    GameObject& sensor = Box("Sensor", {0.f, 0.5f, 0.f}, {3.f, 0.8f, 3.f}, true, &crate.transform());
+    sensor.AddComponent<Recorder>(log);
+    GameObject& beacon = Box("Beacon", {20.f, 0.5f, 0.f}, {0.4f, 0.4f, 0.4f}, true);
+    GameObject& lamp = Box("Lamp", {-1.2f, 0.5f, 0.f}, {0.4f, 0.4f, 0.4f}, true);
+    lamp.SetActive(false);
+    engine.Advance(3.f);
+    ASSERT_TRUE(rb.IsSleeping());
+    log.clear();
+    engine.Advance(1.f);
+    EXPECT_EQ(Count("Zone:stay:Sensor"), 50) << "one stay a tick while asleep";
+    EXPECT_EQ(Count("Zone:exit:Sensor"), 0);
+
+    beacon.transform().SetPosition({1.2f, 0.5f, 0.f});
+    engine.Frames(2);
+    EXPECT_EQ(Count("Sensor:enter:Beacon"), 1) << "moved onto the sensor";
+    lamp.SetActive(true);
+    engine.Frames(2);
+    EXPECT_EQ(Count("Sensor:enter:Lamp"), 1) << "switched on at the sensor";
+    engine.Advance(0.5f);
+    EXPECT_GE(Count("Sensor:stay:Lamp"), 20);
+    EXPECT_EQ(Count("Sensor:exit:Beacon") + Count("Sensor:exit:Lamp"), 0);
+    EXPECT_TRUE(rb.IsSleeping()) << "triggers do not wake the crate";
+
+    rb.AddForce({0.f, 0.f, 100.f}, ForceMode::Impulse);
+    engine.Advance(1.f);
+    EXPECT_EQ(Count("Zone:exit:Sensor"), 1) << "pushed out of the volume";
+    EXPECT_EQ(Count("Sensor:exit:Lamp"), 1);
+}
+
+/// Counts the stays it is told of; has no other callback.
+class StayCounter : public Behaviour {
+public:
+    int triggerStays = 0;
+    int collisionStays = 0;
+    void OnTriggerStay(Collider&) override { ++triggerStays; }
+    void OnCollisionStay(const Collision&) override { ++collisionStays; }
+};
+
+/// Has no callbacks of its own.
+class Silent : public Behaviour {};
+
+// Stays reach the behaviours that listen for them, on the collider's object and on its body's object,
+// beside behaviours that do not listen.
+TEST_F(Components, StaysReachTheirListenersOnTheCollidersAndTheBodysObjects) {
+    Box("Floor", {0.f, -0.5f, 0.f}, {60.f, 1.f, 60.f});
+    GameObject& zone = Box("Zone", {0.f, 1.f, 0.f}, {6.f, 2.f, 6.f}, true);
+    zone.AddComponent<Silent>();
+    auto& zoneStays = zone.AddComponent<StayCounter>();
+    GameObject& crate = Box("Crate", {0.f, 0.5f, 0.f}, {1.f, 1.f, 1.f});
+    crate.AddComponent<Silent>();
+    Body(crate, 10.f);
+    auto& crateStays = crate.AddComponent<StayCounter>();
+    GameObject& part = Box("Part", {0.f, 0.25f, 0.75f}, {0.5f, 0.5f, 0.5f}, false, &crate.transform());
+    part.AddComponent<Silent>();
+    engine.Advance(1.f);
+    const int zoneBefore = zoneStays.triggerStays;
+    const int crateBefore = crateStays.triggerStays;
+    const int floorBefore = crateStays.collisionStays;
+    engine.Advance(1.f);
+    EXPECT_EQ(zoneStays.triggerStays - zoneBefore, 100) << "the crate and its part, a tick each";
+    EXPECT_EQ(crateStays.triggerStays - crateBefore, 100) << "on the body's object, for both of its colliders";
+    EXPECT_EQ(crateStays.collisionStays - floorBefore, 100) << "resting on the floor, both colliders";
+}
+
+// The bounds query answers every collider whose bounds meet the box (solid ones; triggers when asked),
+// moved bodies at their new place, by bounds and not by shape.
+TEST_F(Components, CollidersInBoundsAnswersByBoundsIncludingMovedBodiesAndAskedForTriggers) {
+    GameObject& wall = Box("Wall", {0.f, 0.f, 0.f}, {2.f, 2.f, 2.f});
+    GameObject& turned = Box("Turned", {10.f, 0.f, 0.f}, {2.f, 2.f, 2.f});
+    turned.transform().SetRotation(glm::angleAxis(glm::radians(45.f), glm::vec3(0.f, 1.f, 0.f)));
+    Box("Volume", {0.f, 0.f, 10.f}, {2.f, 2.f, 2.f}, true);
+    GameObject& cart = Box("Cart", {-10.f, 0.f, 0.f}, {2.f, 2.f, 2.f});
+    Body(cart, 1.f, false);
+    Box("CartFront", {-10.f, 0.f, 2.f}, {1.f, 1.f, 1.f}, false, &cart.transform());
+    engine.Frames(2);
+    const auto names = [](glm::vec3 lo, glm::vec3 hi, bool triggers) {
+        std::vector<std::string> out;
+        for (const Collider* c : Physics::CollidersInBounds(lo, hi, triggers)) out.push_back(c->gameObject().name);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        glm::vec3 lo, hi;
+        bool triggers;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"around the wall", {-1.5f, -1.f, -1.5f}, {1.5f, 1.f, 1.5f}, false, {"Wall"}},
+        {"just past the wall's side", {1.05f, -1.f, -1.f}, {2.f, 1.f, 1.f}, false, {}},
+        {"a corner of the turned box's bounds, off its shape", {11.3f, -1.f, 1.3f}, {11.4f, 1.f, 1.4f}, false,
+         {"Turned"}},
+        {"the volume, not asked for", {-1.f, -1.f, 9.f}, {1.f, 1.f, 11.f}, false, {}},
+        {"the volume, asked for", {-1.f, -1.f, 9.f}, {1.f, 1.f, 11.f}, true, {"Volume"}},
+        {"only the cart's front", {-10.5f, -1.f, 2.f}, {-9.5f, 1.f, 3.f}, false, {"CartFront"}},
+        {"the whole cart", {-12.f, -1.f, -2.f}, {-8.f, 1.f, 3.f}, false, {"Cart", "CartFront"}},
+        {"everything, high and low", {-20.f, -1e6f, -20.f}, {20.f, 1e6f, 20.f}, true,
+         {"Cart", "CartFront", "Turned", "Volume", "Wall"}},
+        {"an empty box the wrong way round", {1.f, 1.f, 1.f}, {-1.f, -1.f, -1.f}, true, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(names(c.lo, c.hi, c.triggers), c.expected) << c.what;
+
+    cart.transform().SetPosition({-30.f, 0.f, 0.f});
+    EXPECT_EQ(names({-31.f, -1.f, -1.f}, {-29.f, 1.f, 1.f}, false), Names{"Cart"}) << "moved, without a tick";
+    EXPECT_EQ(names({-12.f, -1.f, -2.f}, {-8.f, 1.f, 3.f}, false), Names{}) << "gone from its old place";
+    wall.SetActive(false);
+    EXPECT_EQ(names({-1.5f, -1.f, -1.5f}, {1.5f, 1.f, 1.5f}, false), Names{}) << "an inactive collider";
+}
+
 }  // namespace
 }  // namespace engine::test

@@ -11,6 +11,7 @@
 #include "app/script_runner.hpp"
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
+#include "platform/store/prefs_store.hpp"
 #include "temp_dir.hpp"
 
 namespace game::app {

@@ -1,42 +1,18 @@
 #include <benchmark/benchmark.h>
 
-#include <glm/glm.hpp>
-
-#include <cmath>
-#include <memory>
-
-#include "core/game_manager.hpp"
 #include "economy/keys.hpp"
+#include "gameplay_city.hpp"
 #include "missions/call_mission_handler.hpp"
-#include "platform/engine.hpp"
-#include "platform/kit/online/ad_simulation.hpp"
-#include "platform/kit/online/analytics.hpp"
 #include "platform/store/prefs_store.hpp"
-#include "scenes/scenes.hpp"
-#include "test_support.hpp"
 
 namespace {
 
-/// The gameplay scene in the city on a temporary store, the first story call ringing.
-struct City {
-    City() {
-        engine::EngineSettings settings;
-        settings.dataFolder = data.str();
-        engine = std::make_unique<engine::Engine>(settings);
-        engine->Service<engine::AdSimulation>();
-        engine->Service<engine::Analytics>();
-        game::scenes::RegisterScenes(*engine, {});
-        engine->store().SetInt(game::keys::kRateUsStatus, 5);
-        engine->LoadSceneImmediate(game::scenes::kGameplay);
-        engine->Frames(2);
-        gm = game::GameManager::Instance.get();
-        director = game::CallMissionhandler::instance.get();
-        gm->PlayerController->immortal = true;
-    }
+/// The gameplay scene in the city, the first story call ringing (the rating prompt answered).
+struct City : gangcity::bench::GameplayCity {
+    City()
+        : GameplayCity([](engine::Engine& e) { e.store().SetInt(game::keys::kRateUsStatus, 5); }),
+          director(game::CallMissionhandler::instance.get()) {}
 
-    gangcity::testing::TempDir data;
-    std::unique_ptr<engine::Engine> engine;
-    game::GameManager* gm = nullptr;
     game::CallMissionhandler* director = nullptr;
 };
 
@@ -51,12 +27,7 @@ void BM_FrameMissionFight(benchmark::State& state) {
     d.MisObjPanel->SetActive(false);
     d.StartMission();
     city.gm->PlayerController->immortal = true;
-    const glm::vec3 player = city.gm->Character->transform().position();
-    int ring = 0;
-    for (const auto& gangster : d.LevelEnemies) {
-        const float angle = 1.047f * static_cast<float>(ring++);
-        gangster->transform().SetPosition(player + glm::vec3(15.f * std::cos(angle), 0.f, 15.f * std::sin(angle)));
-    }
+    gangcity::bench::PlaceInRing(d.LevelEnemies, city.gm->Character->transform().position(), 15.f);
     city.engine->Frames(60);
     for (auto _ : state) city.engine->Step(engine::Engine::kFrameTime);
     state.counters["gangsters"] = d.LevelEnemyCount();

@@ -2,38 +2,11 @@
 
 #include <glm/glm.hpp>
 
-#include <cmath>
-#include <memory>
-
-#include "core/game_manager.hpp"
-#include "platform/engine.hpp"
-#include "platform/kit/online/ad_simulation.hpp"
-#include "platform/kit/online/analytics.hpp"
-#include "scenes/scenes.hpp"
-#include "test_support.hpp"
+#include "gameplay_city.hpp"
 
 namespace {
 
-/// The gameplay scene in the city, loaded on a temporary store.
-struct City {
-    City() {
-        engine::EngineSettings settings;
-        settings.dataFolder = data.str();
-        engine = std::make_unique<engine::Engine>(settings);
-        engine->Service<engine::AdSimulation>();
-        engine->Service<engine::Analytics>();
-        game::scenes::RegisterScenes(*engine, {});
-        engine->LoadSceneImmediate(game::scenes::kGameplay);
-        engine->Frames(2);
-        gm = game::GameManager::Instance.get();
-        // The police fight the player for as long as the benchmark runs.
-        gm->PlayerController->immortal = true;
-    }
-
-    gangcity::testing::TempDir data;
-    std::unique_ptr<engine::Engine> engine;
-    game::GameManager* gm = nullptr;
-};
+using City = gangcity::bench::GameplayCity;
 
 /// One frame of the gameplay scene with no wanted level.
 void BM_FrameNoPolice(benchmark::State& state) {
@@ -57,11 +30,7 @@ void BM_FrameFiveStars(benchmark::State& state) {
     const glm::vec3 player = gm.Character->transform().position();
     // The officers start next to the player, so that every distance check finds police near and the
     // level holds for the whole run.
-    int ring = 0;
-    for (const auto& officer : gm.PoliceObjects()) {
-        const float angle = 1.047f * static_cast<float>(ring++);
-        officer->transform().SetPosition(player + glm::vec3(8.f * std::cos(angle), 0.f, 8.f * std::sin(angle)));
-    }
+    gangcity::bench::PlaceInRing(gm.PoliceObjects(), player, 8.f);
     for (int i = 0; i < 3; ++i)
         gm.SpawnPoliceFromCar(engine::Instantiate(gm.PoliceCarMoold, player + glm::vec3(-60.f + 20.f * i, 1.5f, -60.f),
                                                   glm::quat(1.f, 0.f, 0.f, 0.f)));

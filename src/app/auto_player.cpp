@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "app/auto_player_moves.hpp"
 #include "app/auto_player_pickups.hpp"
 #include "app/auto_player_report.hpp"
+#include "app/auto_player_shop.hpp"
 #include "app/auto_player_traffic.hpp"
 #include "app/exit_codes.hpp"
 #include "app/game_hooks.hpp"
@@ -141,6 +143,7 @@ private:
     std::vector<std::string> scenesLoaded_;
     MoneyWatch money_;
     TrafficWatch traffic_;
+    ShopWatch shop_;
     SessionSummary summary_;
     StoryCoins storyCoins_;
     std::int64_t startCrimes_ = 0;
@@ -168,6 +171,8 @@ private:
     // The activities, played in turn; `current_` is the one running (or the next to try).
     ActivityList activities_;
     std::size_t current_ = 0;
+    std::optional<std::size_t> resumeAt_;  // where the round goes on after an errand that was due
+    std::size_t errand_ = ~std::size_t{0};  // the errand last played
     bool running_ = false;
     double activitySince_ = 0;
     std::vector<bool> played_;
@@ -278,7 +283,12 @@ void Session::EndActivity(const char* how) {
         {{"activity", activity.name()}, {"how", std::string(how)}});
     if (std::string_view(how) == "done") progressAt_ = engine_->time();
     running_ = false;
+    const std::size_t ended = current_;
     current_ = (current_ + 1) % activities_.size();
+    if (resumeAt_ && ended == errand_ && !activity.Due(*this)) {
+        current_ = *resumeAt_;
+        resumeAt_.reset();
+    }
 }
 
 void Session::PlayInTheCity() {
@@ -301,6 +311,15 @@ void Session::PlayInTheCity() {
         if (running_) EndActivity("puts it off for the side mission");
         current_ = kSideMissionActivity;
     }
+    // An errand whose time has come is played next, once the activity under way has ended; the round goes
+    // on afterwards where it was.
+    if (!running_ && !StoryMissionOnScreen(*this) && !SideMissionRunning(*this))
+        for (std::size_t i = 0; i < activities_.size(); ++i)
+            if (activities_[i]->Due(*this)) {
+                if (!resumeAt_) resumeAt_ = current_;
+                errand_ = current_ = i;
+                break;
+            }
     if (!running_) {
         // The first moments of play he looks about while the HUD and its buttons come up.
         if (PlayTime() < 3.0) return;
@@ -514,14 +533,15 @@ int Session::Run() {
          {"seed", static_cast<std::int64_t>(options_.seed)},
          {"memory", std::int64_t{options_.device.systemMemorySize}},
          {"online", !offline},
+         {"ads", std::string(RunAdsWord(options_.ads))},
          {"culture", options_.device.culture}},
-        fmt::format("gangcity session: {} s of play, seed {}, {} MB, {}, culture {}\n"
+        fmt::format("gangcity session: {} s of play, seed {}, {} MB, {}, advertisements {}, culture {}\n"
                     "times: play = game time since play began in the city, real = simulated real time since start-up\n",
                     options_.seconds, options_.seed, options_.device.systemMemorySize, offline ? "offline" : "online",
-                    options_.device.culture));
+                    RunAdsWord(options_.ads), options_.device.culture));
     scenes::SceneOptions sceneOptions;
     sceneOptions.cityFile = options_.cityFile;
-    online_.Prepare(*engine_, sceneOptions, options_.remoteConfig);
+    online_.Prepare(*engine_, sceneOptions, options_.remoteConfig, options_.ads);
     scenes::RegisterScenes(*engine_, sceneOptions);
     summary_.coins.Update(DATASAVER::instance().Coins());
     summary_.bounty.Update(DATASAVER::instance().Bounty());
@@ -548,6 +568,7 @@ int Session::Run() {
         Play();
         online_.Watch(*engine_);
         daily_.Watch(*engine_);
+        shop_.Watch(*engine_);
         if (engine_->activeScene().name() == scenes::kGameplay) PlayInTheCity();
         if (options_.hashEvery > 0 && engine_->frameCount() % static_cast<std::uint64_t>(options_.hashEvery) == 0)
             Log("hash", "state hash " + HashText(GameStateHash(*engine_)), {{"hash", HashText(GameStateHash(*engine_))}});
@@ -568,6 +589,7 @@ int Session::Run() {
     summary_.crimes = DATASAVER::instance().CivilianKilled() - startCrimes_;
     summary_.policeKilled = DATASAVER::instance().PoliceKilled() - startPoliceKills_;
     summary_.side = SideSummary(*engine_, eventCounts_);
+    summary_.shop = shop_.SummaryFigures(*engine_);
     engine_->Quit();
 
     summary_.seed = options_.seed;

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "app/run_networks.hpp"
 #include "platform/device.hpp"
 
 namespace game::app {
@@ -20,6 +21,7 @@ struct SessionOptions {
     int hashEvery = 0;      // > 0: a "state hash" line in the timeline every that many frames
     std::string remoteConfig;  // the remote configuration's source (a file or an address); empty: the game's own
     std::string cityFile;      // the city the gameplay scene stands in; empty: the game's own
+    RunAds ads = RunAds::Ready;  // how the simulated advertising networks answer
 };
 
 /// Plays one automatic session: the title scene, the menu, then the gameplay scene for the asked game

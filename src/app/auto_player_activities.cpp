@@ -3,6 +3,7 @@
 #include "app/auto_player_missions.hpp"
 #include "app/auto_player_pickups.hpp"
 #include "app/auto_player_traffic.hpp"
+#include "app/auto_player_shop.hpp"
 #include "app/auto_player_side.hpp"
 #include "app/auto_player_vehicles.hpp"
 #include "app/auto_player_weapons.hpp"
@@ -11,6 +12,9 @@ namespace game::app {
 
 namespace {
 
+// The garage shop, the phone and the Motel wait for this much play, when the session's round is well on
+// (its advertisements and walks take three to four minutes more).
+constexpr double kShopErrandAt = 420;
 // Places of the city the activities head for.
 constexpr glm::vec3 kGunStands{170.f, 0.f, 80.f};
 constexpr glm::vec3 kIsland{490.f, 0.f, 300.f};
@@ -51,6 +55,7 @@ ActivityList CityActivities(TrafficWatch& traffic) {
     list.push_back(RampChallengeActivity());
     list.push_back(DriveTheCarActivity());
     list.push_back(WalkAboutActivity());
+    list.push_back(ShopPhoneAndMotelActivity(kShopErrandAt));
     return list;
 }
 

@@ -65,6 +65,9 @@ public:
 
     /// Whether it can start now; when not, it is skipped on this round.
     [[nodiscard]] virtual bool Ready(AutoPlayer&) { return true; }
+    /// Whether it is played next, ahead of the rest of the round, once the activity under way has ended (an
+    /// errand kept for a time of the session).
+    [[nodiscard]] virtual bool Due(AutoPlayer&) { return false; }
     /// Called once when it starts.
     virtual void Begin(AutoPlayer&) {}
     /// One moment of play; `elapsed` is the game time since Begin.

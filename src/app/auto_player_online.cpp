@@ -55,12 +55,13 @@ OnlinePlay::OnlinePlay(std::uint64_t seed, Note note, Tap tap)
 
 OnlinePlay::~OnlinePlay() = default;
 
-void OnlinePlay::Prepare(engine::Engine& engine, scenes::SceneOptions& options, const std::string& remoteConfig) {
+void OnlinePlay::Prepare(engine::Engine& engine, scenes::SceneOptions& options, const std::string& remoteConfig,
+                         RunAds ads) {
     // Every trip out of the application (advertisements included) stores the device's wall-clock time;
     // the session's device clock starts on a fixed date, so that a seed always leaves the same state.
     engine.clock().SetLocal(2026, 6, 1, 12, 0, 0);
     engine::AdSimulation& sim = engine.Service<engine::AdSimulation>();
-    sim.DrawFromSeed(random_.NextU32(), 0.8, 0.75, 5, 30);
+    DrawRunNetworks(sim, random_.NextU32(), ads);
     if (!engine.store().HasKey("onceAdded")) {
         sim.SetConsent(engine::ConsentMode::Required);
         note_("the networks ask for consent at this first start");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/auto_player_report.hpp"
+#include "app/run_networks.hpp"
 #include "platform/random.hpp"
 
 namespace engine {
@@ -40,8 +41,9 @@ public:
     OnlinePlay& operator=(const OnlinePlay&) = delete;
 
     /// Before the first scene: the networks, consent, the promotion host and the configuration source
-    /// (`remoteConfig` empty: the game's own file).
-    void Prepare(engine::Engine& engine, scenes::SceneOptions& options, const std::string& remoteConfig);
+    /// (`remoteConfig` empty: the game's own file); the networks answer as `ads` says.
+    void Prepare(engine::Engine& engine, scenes::SceneOptions& options, const std::string& remoteConfig,
+                 RunAds ads = RunAds::Ready);
     /// After each frame: notes what the networks, the rewards and the downloads did; leaves and re-enters
     /// the application when it is time.
     void Watch(engine::Engine& engine);

@@ -119,7 +119,8 @@ void Report::Summary(const SessionSummary& s) {
                                             std::pair<const char*, const Figures&>{"money", s.money},
                                             std::pair<const char*, const Figures&>{"traffic", s.traffic},
                                             std::pair<const char*, const Figures&>{"daily", s.daily},
-                                            std::pair<const char*, const Figures&>{"side", s.side}}) {
+                                            std::pair<const char*, const Figures&>{"side", s.side},
+                                            std::pair<const char*, const Figures&>{"shop", s.shop}}) {
             Json object = Json::object();
             Put(object, figures);
             j[name] = object;
@@ -157,6 +158,7 @@ void Report::Summary(const SessionSummary& s) {
     out_ << "  traffic: " << Line(s.traffic) << "\n";
     out_ << "  daily: " << Line(s.daily) << "\n";
     out_ << "  side missions: " << Line(s.side) << "\n";
+    out_ << "  shop, phone and buildings: " << Line(s.shop) << "\n";
     out_ << "  flows:" << Counts(s.flows) << "\n";
     for (const std::string& fault : s.faults) out_ << "  reward fault: " << fault << "\n";
     if (!s.reached) out_ << "  the session did not reach the asked play time\n";

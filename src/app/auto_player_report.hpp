@@ -51,6 +51,7 @@ struct SessionSummary {
     Figures traffic;   // traffic cars and pedestrians spawned, recycled, taken, wrecked, killed
     Figures side;      // side missions rung, answered, won and failed by kind; the dog's ball fetches
     Figures daily;     // daily bonus days, wheel spins, daily missions claimed, coins from each reward
+    Figures shop;      // the garage shop, the phone's vehicles and the buildings (see ShopFigures)
     std::map<std::string, int> flows;  // what the automatic player set out to do and did
     std::vector<std::string> faults;   // reward faults: paid twice, or without reason
     bool reached = false;              // the asked play time was played

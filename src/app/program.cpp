@@ -215,6 +215,13 @@ int RunProgram(const std::vector<std::string>& args, const ProgramIo& io) {
         ->type_name("NAME")
         ->capture_default_str();
     run->add_flag("--offline", offline, "the device has no network");
+    std::string ads(game::app::RunAdsWord(session.ads));
+    run->add_option("--ads", ads,
+                    "the simulated advertising networks: ready (every kind has inventory and the viewer earns, "
+                    "save a few the seed has him skip) or nofill (a load fills four times in five, the viewer "
+                    "earns three times in four)")
+        ->type_name("ready|nofill")
+        ->capture_default_str();
     run->add_option("--hash-every", hashEvery, "print the game's state hash every N frames (default: never)")
         ->type_name("N");
     run->add_option("--remote-config", session.remoteConfig,
@@ -333,6 +340,10 @@ int RunProgram(const std::vector<std::string>& args, const ProgramIo& io) {
                                    "a whole number of megabytes greater than 0", error);
         if (!mb) return fail(who, error);
         if (!Culture(culture, error)) return fail(who, error);
+        const auto networks = game::app::RunAdsFromWord(ads);
+        if (!networks)
+            return fail(who, "--ads must be ready or nofill, got " + Quoted(ads) +
+                                 DidYouMean(ads, game::app::RunAdsWords()));
         std::optional<int> every = 0;
         if (!hashEvery.empty() &&
             !(every = Whole<int>("--hash-every", hashEvery, 1, std::numeric_limits<int>::max(),
@@ -347,6 +358,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramIo& io) {
         session.device.systemMemorySize = *mb;
         session.device.culture = culture;
         session.hashEvery = *every;
+        session.ads = *networks;
         session.dataFolder = data.path;
         if (offline) session.device.reachability = engine::NetworkReachability::NotReachable;
         if (verbose) engine::Log::SetVerbose(true);

@@ -249,9 +249,13 @@ void GameManager::ActiveRandompanel(bool randomSelect) {
 void GameManager::ResetCountdown() {
     engine::Time::SetTimeScale(1);
     engine::AudioListener::SetVolume(1);
+    HideOfferCountdown();
+}
+
+void GameManager::HideOfferCountdown() {
     if (ControlReset) ControlReset->RestCarController();
-    SetActive(LoadingPanelForAd, false);
     SetActive(CountDownTimerToShow, false);
+    SetActive(LoadingPanelForAd, false);
     timeRemaining = 5.f;
 }
 
@@ -262,10 +266,7 @@ void GameManager::CloseOfferPanel2() {
     OtherPanelactive = false;
     if (Offer_INdex >= 0 && Offer_INdex < static_cast<int>(OfferPanels.size()))
         SetActive(OfferPanels[static_cast<std::size_t>(Offer_INdex)], false);
-    if (ControlReset) ControlReset->RestCarController();
-    SetActive(CountDownTimerToShow, false);
-    SetActive(LoadingPanelForAd, false);
-    timeRemaining = 5.f;
+    HideOfferCountdown();
 }
 
 void GameManager::CloseOfferPanel() {
@@ -280,10 +281,7 @@ void GameManager::CloseOfferPanel() {
 void GameManager::AfterAdOff() {
     for (const GO& panel : OfferPanels) SetActive(panel, false);
     OtherPanelactive = false;
-    if (ControlReset) ControlReset->RestCarController();
-    SetActive(CountDownTimerToShow, false);
-    SetActive(LoadingPanelForAd, false);
-    timeRemaining = 5.f;
+    HideOfferCountdown();
 }
 
 // ---- rating prompt ----

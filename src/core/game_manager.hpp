@@ -512,6 +512,8 @@ private:
     void DestroyIfPresent(GO& group);
     static void ShowIfPresent(const GO& group);
     void ResetCountdown();
+    /// The offer countdown ends: the car controls come back, its panels go and the next one starts at 5 s.
+    void HideOfferCountdown();
     /// A gated interstitial: runs `continuation` now when the timer does not allow an advertisement,
     /// otherwise after the interstitial sequence; without a façade runs it only if `runWithoutFacade`.
     void GatedInterstitial(void (GameManager::*continuation)(), bool isTimeScaled, bool runWithoutFacade);

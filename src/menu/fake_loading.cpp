@@ -1,7 +1,5 @@
 #include "menu/fake_loading.hpp"
 
-#include <algorithm>
-
 #include "core/game_manager.hpp"
 #include "economy/keys.hpp"
 #include "missions/call_mission_handler.hpp"
@@ -11,13 +9,7 @@
 
 namespace game {
 
-GANGCITY_DESCRIBE(FakeLoading, engine::Behaviour) {
-    t.Field("loadTime", &FakeLoading::loadTime)
-        .Field("updateInterval", &FakeLoading::updateInterval)
-        .Op("StartFakeLoading", &FakeLoading::StartFakeLoading)
-        .Op("ActiveNextScene", &FakeLoading::ActiveNextScene)
-        .Op("IsLoading", &FakeLoading::IsLoading);
-}
+GANGCITY_DESCRIBE(FakeLoading, LoadingCountdown) {}
 
 void FakeLoading::Start() { engine::Engine::Current().store().SetFloat(keys::kMusicVolume, 1.f); }
 
@@ -27,23 +19,7 @@ void FakeLoading::OnEnable() {
         gm->admobHandler->ShowMediumBannerAd();
         gm->admobHandler->HideLeftBanner();
     }
-    isLoading = true;
-    timer = 0.f;
-}
-
-void FakeLoading::StartFakeLoading() {
-    if (isLoading) return;
-    timer = 0.f;
-    isLoading = true;
-}
-
-void FakeLoading::Update() {
-    if (!isLoading) return;
-    timer += engine::Time::deltaTime();
-    if (std::min(timer / loadTime, 1.f) >= 1.f) {
-        isLoading = false;
-        Invoke(&FakeLoading::ActiveNextScene, 1.f);
-    }
+    Restart();
 }
 
 void FakeLoading::ActiveNextScene() {

@@ -1,7 +1,5 @@
 #include "menu/scene_changer.hpp"
 
-#include <algorithm>
-
 #include "economy/currency.hpp"
 #include "economy/datasaver.hpp"
 #include "economy/keys.hpp"
@@ -10,14 +8,10 @@
 
 namespace game {
 
-GANGCITY_DESCRIBE(SceneChanger, engine::Behaviour) {
-    t.Field("loadTime", &SceneChanger::loadTime)
-        .Field("SceneName", &SceneChanger::SceneName)
+GANGCITY_DESCRIBE(SceneChanger, LoadingCountdown) {
+    t.Field("SceneName", &SceneChanger::SceneName)
         .Field("titleScene", &SceneChanger::titleScene)
-        .Field("FillableImage", &SceneChanger::FillableImage)
-        .Op("StartFakeLoading", &SceneChanger::StartFakeLoading)
-        .Op("ActiveNextScene", &SceneChanger::ActiveNextScene)
-        .Op("IsLoading", &SceneChanger::IsLoading);
+        .Field("FillableImage", &SceneChanger::FillableImage);
 }
 
 void SceneChanger::Start() {
@@ -33,29 +27,11 @@ void SceneChanger::Start() {
     }
 }
 
-void SceneChanger::OnEnable() {
-    // Every activation restarts the fill.
-    if (FillableImage) FillableImage->fillAmount = 0.f;
-    timer = 0.f;
-    isLoading = true;
-}
+// Every activation restarts the fill.
+void SceneChanger::OnEnable() { Restart(); }
 
-void SceneChanger::StartFakeLoading() {
-    if (isLoading) return;
-    if (FillableImage) FillableImage->fillAmount = 0.f;
-    timer = 0.f;
-    isLoading = true;
-}
-
-void SceneChanger::Update() {
-    if (!isLoading) return;
-    timer += engine::Time::deltaTime();
-    const float fill = loadTime > 0.f ? std::clamp(timer / loadTime, 0.f, 1.f) : 1.f;
-    if (FillableImage) FillableImage->fillAmount = fill;
-    if (fill >= 1.f) {
-        isLoading = false;
-        Invoke(&SceneChanger::ActiveNextScene, 1.f);
-    }
+void SceneChanger::ShowProgress(float progress) {
+    if (FillableImage) FillableImage->fillAmount = progress;
 }
 
 void SceneChanger::ActiveNextScene() { engine::Engine::Current().LoadScene(titleScene ? "MainMenu" : SceneName); }

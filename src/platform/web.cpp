@@ -58,6 +58,61 @@ WebAddress ParseWebAddress(std::string_view url) {
     return a;
 }
 
+BoundedAnswer GetBounded(const std::string& origin, const std::string& target, std::chrono::duration<double> timeout,
+                         std::chrono::steady_clock::time_point deadline, std::size_t maxBytes, WebCancel& cancel) {
+    using Outcome = BoundedAnswer::Outcome;
+    BoundedAnswer answer;
+    const auto sec = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+    const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(timeout - sec);
+    const auto s = static_cast<time_t>(sec.count());
+    const auto us = static_cast<time_t>(usec.count());
+    try {
+        httplib::Client client(origin);
+        client.set_connection_timeout(s, us);
+        client.set_read_timeout(s, us);
+        client.set_write_timeout(s, us);
+        client.set_follow_location(false);
+        if (!cancel.Attach([&client] { client.stop(); })) {
+            answer.outcome = Outcome::Cancelled;
+            return answer;
+        }
+        std::string body;
+        bool tooLarge = false;
+        bool overdue = false;
+        auto response = client.Get(target, [&](const char* data, std::size_t length) {
+            // A body that comes a byte at a time keeps every read within its timeout: the request as a
+            // whole has a deadline too.
+            if (cancel.cancelled() || std::chrono::steady_clock::now() > deadline) {
+                overdue = true;
+                return false;
+            }
+            if (body.size() + length > maxBytes) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, length);
+            return true;
+        });
+        cancel.Detach();
+        if (overdue || cancel.cancelled()) {
+            answer.outcome = cancel.cancelled() ? Outcome::Cancelled : Outcome::Overdue;
+        } else if (tooLarge) {
+            answer.outcome = Outcome::TooLarge;
+        } else if (!response) {
+            answer.error = httplib::to_string(response.error());
+        } else {
+            answer.outcome = Outcome::Answered;
+            answer.status = response->status;
+            answer.body = std::move(body);
+        }
+    } catch (const std::exception& e) {
+        answer.error = e.what();
+    } catch (...) {
+        answer.error = "an unknown failure";
+    }
+    return answer;
+}
+
 Web::Web() : engine_(Engine::Current()) {}
 
 Web::~Web() {
@@ -104,66 +159,48 @@ void Web::Start(const std::string& url, std::size_t maxBytes, bool picture, std:
         return;
     }
     const auto timeout = std::chrono::duration<double>(timeout_);
-    const auto sec = std::chrono::duration_cast<std::chrono::seconds>(timeout);
-    const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(timeout - sec);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
     auto cancel = std::make_shared<WebCancel>();
     std::erase_if(running_, [](const std::shared_ptr<WebCancel>& c) { return c.use_count() == 1; });
     running_.push_back(cancel);
-    auto work = [address, maxBytes, picture, s = static_cast<time_t>(sec.count()),
-                 us = static_cast<time_t>(usec.count()), deadline, cancel]() -> Answer {
+    auto work = [address, maxBytes, picture, timeout, deadline, cancel]() -> Answer {
+        using Outcome = BoundedAnswer::Outcome;
         Answer a;
+        BoundedAnswer got =
+            GetBounded(address.scheme + "://" + address.host + ":" + std::to_string(address.port), address.target,
+                       timeout, deadline, maxBytes, *cancel);
         try {
-            httplib::Client client(address.scheme + "://" + address.host + ":" + std::to_string(address.port));
-            client.set_connection_timeout(s, us);
-            client.set_read_timeout(s, us);
-            client.set_write_timeout(s, us);
-            client.set_follow_location(false);
-            if (!cancel->Attach([&client] { client.stop(); })) {
-                a.result.error = "cancelled";
-                return a;
-            }
-            std::string body;
-            bool tooLarge = false;
-            bool overdue = false;
-            auto response = client.Get(address.target, [&](const char* data, std::size_t length) {
-                // A body that comes a byte at a time keeps every read within its timeout: the request as a
-                // whole has a deadline too.
-                if (cancel->cancelled() || std::chrono::steady_clock::now() > deadline) {
-                    overdue = true;
-                    return false;
-                }
-                if (body.size() + length > maxBytes) {
-                    tooLarge = true;
-                    return false;
-                }
-                body.append(data, length);
-                return true;
-            });
-            cancel->Detach();
-            if (overdue || cancel->cancelled()) {
-                a.result.error = cancel->cancelled() ? "cancelled" : "no whole answer before the deadline";
-            } else if (tooLarge) {
-                a.result.kind = WebResult::Kind::ProtocolError;
-                a.result.error = "the answer is larger than " + std::to_string(maxBytes) + " bytes";
-            } else if (!response) {
-                a.result.error = httplib::to_string(response.error());
-            } else {
-                a.result.status = response->status;
-                a.result.body = std::move(body);
-                if (response->status >= 200 && response->status < 300) {
-                    a.result.kind = WebResult::Kind::Success;
-                    if (picture) {
-                        std::string why;
-                        if (auto t = DecodePng(a.result.body, &why))
-                            a.texture = std::make_shared<const Texture>(std::move(*t));
-                        else
-                            a.result.error = why;
-                    }
-                } else {
+            switch (got.outcome) {
+                case Outcome::Cancelled:
+                    a.result.error = "cancelled";
+                    break;
+                case Outcome::Overdue:
+                    a.result.error = "no whole answer before the deadline";
+                    break;
+                case Outcome::TooLarge:
                     a.result.kind = WebResult::Kind::ProtocolError;
-                    a.result.error = "HTTP status " + std::to_string(response->status);
-                }
+                    a.result.error = "the answer is larger than " + std::to_string(maxBytes) + " bytes";
+                    break;
+                case Outcome::Failed:
+                    a.result.error = std::move(got.error);
+                    break;
+                case Outcome::Answered:
+                    a.result.status = got.status;
+                    a.result.body = std::move(got.body);
+                    if (got.status >= 200 && got.status < 300) {
+                        a.result.kind = WebResult::Kind::Success;
+                        if (picture) {
+                            std::string why;
+                            if (auto t = DecodePng(a.result.body, &why))
+                                a.texture = std::make_shared<const Texture>(std::move(*t));
+                            else
+                                a.result.error = why;
+                        }
+                    } else {
+                        a.result.kind = WebResult::Kind::ProtocolError;
+                        a.result.error = "HTTP status " + std::to_string(got.status);
+                    }
+                    break;
             }
         } catch (const std::exception& e) {
             a.result.error = e.what();

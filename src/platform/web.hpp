@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <future>
@@ -69,6 +70,34 @@ private:
     bool cancelled_ = false;
     std::function<void()> stop_;
 };
+
+/// What a bounded GET (`GetBounded`) came back with.
+struct BoundedAnswer {
+    enum class Outcome {
+        /// The host answered: `status` and `body` hold the answer.
+        Answered,
+        /// The request was cancelled.
+        Cancelled,
+        /// The whole answer did not come before the deadline.
+        Overdue,
+        /// The body was longer than allowed.
+        TooLarge,
+        /// No answer (refused, unreachable, timed out, a failure of the client): `error` says why.
+        Failed,
+    };
+    Outcome outcome = Outcome::Failed;
+    int status = 0;
+    std::string body;
+    std::string error;
+};
+
+/// Worker side, engine-internal, shared by Web and RemoteConfig: GETs `target` from `origin`
+/// ("scheme://host:port") with no redirects, each connect, read and write within `timeout`, keeping at
+/// most `maxBytes` of body and giving up at `deadline` (steady clock) or when `cancel` is cancelled.
+[[nodiscard]] BoundedAnswer GetBounded(const std::string& origin, const std::string& target,
+                                       std::chrono::duration<double> timeout,
+                                       std::chrono::steady_clock::time_point deadline, std::size_t maxBytes,
+                                       WebCancel& cancel);
 
 /// Web requests for text and pictures over HTTP and HTTPS (cpp-httplib, certificates verified): no
 /// redirects, a connection and read timeout (10 s by default) and an overall deadline of the same length

@@ -37,53 +37,23 @@ constexpr float kGangsterHealth = 100.f;
 constexpr float kTargetHealth = 100.f;
 constexpr const char* kCarToStealModel = "Muscle";
 
-std::string Indexed(const char* name, std::size_t i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
-
-glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.f, 1.f, 0.f)); }
-
 GameObject& PlacedAt(const std::string& name, GameObject* parent, const CityPoint& p, bool active = true) {
     GameObject& o = Object(name, parent, active);
     o.transform().SetPositionAndRotation(p.position, Yaw(p.yaw));
     return o;
 }
 
-engine::BoxCollider& TriggerBox(GameObject& o, glm::vec3 size) {
-    auto& box = o.AddComponent<engine::BoxCollider>();
-    box.size = size;
-    box.isTrigger = true;
-    return box;
-}
+engine::BoxCollider& TriggerBox(GameObject& o, glm::vec3 size) { return Box(o, size, glm::vec3(0.f), true); }
 
 /// A gangster: an AI shooter of the character template with a rifle, 100 health, the gangster behaviour
 /// bound to its death, and a trigger capsule by which gang-area ranges notice it leaving.
 void BuildGangster(GameObject& root, bool roaming, float distanceToOff) {
-    auto& ai = root.AddComponent<engine::AICharacter>();
-    ai.kind = engine::AIKind::Shooter;
-    ai.faction = engine::AIFaction::Gangster;
-    ai.targetTags = {"Player"};
-    ai.detectionRange = 45.f;
-    ai.shootRange = 20.f;
-    ai.attackDamage = 4.f;
-    ai.attackCooldown = 1.f;
-    ai.maxHealth = ai.health = kGangsterHealth;
-    auto& items = root.AddComponent<engine::ItemManager>();
-    GameObject& gunObject = Object("AR", &root);
-    gunObject.transform().SetLocalPosition({0.3f, 1.2f, 0.3f});
-    auto& gun = gunObject.AddComponent<engine::WeaponItem>();
-    gun.itemName = "AR";
-    gun.gunKind = engine::gun_kind::kAssaultRifle;
-    gun.damage = 4.f;
-    gun.range = 60.f;
-    gun.fireRate = 1.f;
-    gun.infiniteAmmo = true;
-    gun.equipTime = 0.f;
-    items.startItem = &gun;
-    ai.items = &items;
-    auto& body = root.AddComponent<engine::CapsuleCollider>();
-    body.radius = ai.capsuleRadius;
-    body.height = ai.capsuleHeight;
-    body.center = {0.f, ai.capsuleHeight * 0.5f, 0.f};
-    body.isTrigger = true;
+    engine::AICharacter& ai = BuildGangShooter(root, {.detectionRange = 45.f,
+                                                      .shootRange = 20.f,
+                                                      .health = kGangsterHealth,
+                                                      .gunName = "AR",
+                                                      .gunKind = engine::gun_kind::kAssaultRifle,
+                                                      .gunRange = 60.f});
     auto& gangster = root.AddComponent<AddingTolistForMission>();
     gangster.AI = &ai;
     gangster.RandomEnemy = roaming;
@@ -298,6 +268,37 @@ void BuildRoamingReward() {
 }
 
 }  // namespace
+
+engine::AICharacter& BuildGangShooter(GameObject& root, const GangShooter& shooter) {
+    auto& ai = root.AddComponent<engine::AICharacter>();
+    ai.kind = engine::AIKind::Shooter;
+    ai.faction = engine::AIFaction::Gangster;
+    ai.targetTags = {"Player"};
+    ai.detectionRange = shooter.detectionRange;
+    ai.shootRange = shooter.shootRange;
+    ai.attackDamage = 4.f;
+    ai.attackCooldown = 1.f;
+    ai.maxHealth = ai.health = shooter.health;
+    auto& items = root.AddComponent<engine::ItemManager>();
+    GameObject& gunObject = Object(shooter.gunName, &root);
+    gunObject.transform().SetLocalPosition({0.3f, 1.2f, 0.3f});
+    auto& gun = gunObject.AddComponent<engine::WeaponItem>();
+    gun.itemName = shooter.gunName;
+    gun.gunKind = shooter.gunKind;
+    gun.damage = 4.f;
+    gun.range = shooter.gunRange;
+    gun.fireRate = 1.f;
+    gun.infiniteAmmo = true;
+    gun.equipTime = 0.f;
+    items.startItem = &gun;
+    ai.items = &items;
+    auto& body = root.AddComponent<engine::CapsuleCollider>();
+    body.radius = ai.capsuleRadius;
+    body.height = ai.capsuleHeight;
+    body.center = {0.f, ai.capsuleHeight * 0.5f, 0.f};
+    body.isTrigger = true;
+    return ai;
+}
 
 void AddMissionParts(GameObject& car) {
     if (!car.GetComponent<Triggershandler>()) car.AddComponent<Triggershandler>().Vehicle = true;

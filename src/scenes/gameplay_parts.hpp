@@ -9,6 +9,10 @@
 
 #include "platform/game_object.hpp"
 
+namespace engine {
+class AICharacter;
+}
+
 namespace game {
 class GameManager;
 class OnOffManagerScript;
@@ -69,6 +73,20 @@ void AddMissionParts(engine::GameObject& car);
 /// The story missions: the director and its panels, the 17 levels, the gangster templates, the car to
 /// steal, the roaming gangs and their reward.
 void BuildGameplayMissions(GameplayContext& ctx);
+/// What tells one gang shooter of the missions from another.
+struct GangShooter {
+    /// Metres within which it spots the player and within which it shoots.
+    float detectionRange = 0.f;
+    float shootRange = 0.f;
+    float health = 0.f;
+    /// The gun it holds (an infinite one, 4 damage a shot, one a second): item name, kind, range in metres.
+    const char* gunName = "";
+    int gunKind = 0;
+    float gunRange = 0.f;
+};
+/// Makes `root` a gang shooter that attacks the player: the AI character with its gun and a trigger
+/// capsule by which the areas of the missions notice it. The caller adds the mission's own relay.
+engine::AICharacter& BuildGangShooter(engine::GameObject& root, const GangShooter& shooter);
 /// The side missions: their manager and its call, description and countdown panels, and the missions of
 /// the city's side-mission list with the scene events that end them.
 void BuildGameplaySideMissions(GameplayContext& ctx);

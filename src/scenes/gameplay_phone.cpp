@@ -24,7 +24,6 @@ constexpr int kPickerCars = 25;
 constexpr int kPickerBikes = 4;
 constexpr glm::vec3 kFallbackMobile{2.f, 0.f, 6.f};
 
-std::string Indexed(const char* name, int i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
 
 engine::Button& ButtonOn(GameObject& object) {
     auto* button = object.GetComponent<engine::Button>();

@@ -44,7 +44,6 @@ constexpr glm::vec3 kCarPoint{3.5f, 0.f, 4.f};
 constexpr glm::vec3 kHeliPoint{8.f, 0.f, 14.f};
 constexpr glm::vec3 kFallbackStage{0.f, 0.f, -200.f};
 
-std::string Indexed(const char* name, std::size_t i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
 
 void BuildCoinStore(GameObject& ui);
 

@@ -32,8 +32,6 @@ constexpr float kCarHealth = 100.f;
 constexpr float kWitnessFollowRange = 15.f;
 constexpr float kLettersPerSecond = 50.f;
 
-std::string Indexed(const char* name, std::size_t i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
-
 GameObject& PlacedAt(const std::string& name, GameObject* parent, const CityPoint& p, bool active = true) {
     GameObject& o = Object(name, parent, active);
     o.transform().SetPosition(p.position);
@@ -68,33 +66,12 @@ void BuildPanels(MissionManager& manager) {
 
 /// A gangster of the kill mission: an AI shooter with a pistol, 100 health, attacking within 30 m.
 void BuildGangster(GameObject& root, MissionManager& manager, KillGangsterMission& mission) {
-    auto& ai = root.AddComponent<engine::AICharacter>();
-    ai.kind = engine::AIKind::Shooter;
-    ai.faction = engine::AIFaction::Gangster;
-    ai.targetTags = {"Player"};
-    ai.detectionRange = 60.f;
-    ai.shootRange = kGangsterShootRange;
-    ai.attackDamage = 4.f;
-    ai.attackCooldown = 1.f;
-    ai.maxHealth = ai.health = kGangsterHealth;
-    auto& items = root.AddComponent<engine::ItemManager>();
-    GameObject& gunObject = Object("Pistol", &root);
-    gunObject.transform().SetLocalPosition({0.3f, 1.2f, 0.3f});
-    auto& gun = gunObject.AddComponent<engine::WeaponItem>();
-    gun.itemName = "Pistol";
-    gun.gunKind = engine::gun_kind::kPistol;
-    gun.damage = 4.f;
-    gun.range = kGangsterShootRange + 10.f;
-    gun.fireRate = 1.f;
-    gun.infiniteAmmo = true;
-    gun.equipTime = 0.f;
-    items.startItem = &gun;
-    ai.items = &items;
-    auto& body = root.AddComponent<engine::CapsuleCollider>();
-    body.radius = ai.capsuleRadius;
-    body.height = ai.capsuleHeight;
-    body.center = {0.f, ai.capsuleHeight * 0.5f, 0.f};
-    body.isTrigger = true;
+    engine::AICharacter& ai = BuildGangShooter(root, {.detectionRange = 60.f,
+                                                      .shootRange = kGangsterShootRange,
+                                                      .health = kGangsterHealth,
+                                                      .gunName = "Pistol",
+                                                      .gunKind = engine::gun_kind::kPistol,
+                                                      .gunRange = kGangsterShootRange + 10.f});
     auto& relay = root.AddComponent<SideMissionGangster>();
     relay.manager = &manager;
     relay.mission = &mission;

@@ -25,6 +25,8 @@ engine::BoxCollider& Box(engine::GameObject& o, glm::vec3 size, glm::vec3 center
     return box;
 }
 
+std::string Indexed(const char* name, std::size_t i) { return std::string(name) + "[" + std::to_string(i) + "]"; }
+
 glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.f, 1.f, 0.f)); }
 
 bool PlaceAtCityPoint(engine::GameObject& object, const CityData* city, const char* point) {

@@ -31,6 +31,9 @@ engine::GameObject& Child(const std::string& name, engine::GameObject& parent, g
 /// A box collider of `size` around `center` (local) on `o`; a trigger when asked.
 engine::BoxCollider& Box(engine::GameObject& o, glm::vec3 size, glm::vec3 center = glm::vec3(0.f), bool trigger = false);
 
+/// `name` with the index `i` in brackets, as the scene names the members of a list ("Cars[3]").
+[[nodiscard]] std::string Indexed(const char* name, std::size_t i);
+
 /// A turn of `degrees` about the vertical axis.
 [[nodiscard]] glm::quat Yaw(float degrees);
 

@@ -9,9 +9,7 @@ namespace game {
 
 namespace {
 
-constexpr float kSinkDelay = 3.f;
 constexpr float kSmokeHealth = 80.f;
-constexpr float kDeathDelay = 0.1f;
 
 }  // namespace
 
@@ -99,7 +97,7 @@ void HeliManager::OnOut() {
 void HeliManager::OnEnterWaterExit() {
     if (OneTime) return;
     OnOut();
-    engine::Destroy(&gameObject(), kSinkDelay);
+    engine::Destroy(&gameObject(), vehicle::kSinkDelay);
 }
 
 void HeliManager::OffOnetime() { OneTime = false; }
@@ -122,20 +120,15 @@ void HeliManager::Dead2() {
         OFFBody2();
 }
 
-void HeliManager::DeathCar() { Invoke(&HeliManager::OnCarDeath, kDeathDelay); }
+void HeliManager::DeathCar() { Invoke(&HeliManager::OnCarDeath, vehicle::kDeathDelay); }
 
 void HeliManager::OnCarDeath() {
     if (GameManager* gm = GameManager::Instance.get()) gm->ONFallInWater();
     gameObject().SetActive(false);
-    if (DestroyedBody && myBody)
-        engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
+    vehicle::LeaveWreck(DestroyedBody, myBody.get());
 }
 
-void HeliManager::Wreck() {
-    if (Parent) engine::Destroy(Parent.get());
-    if (DestroyedBody && myBody)
-        engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
-}
+void HeliManager::Wreck() { vehicle::Wreck(Parent.get(), DestroyedBody, myBody.get()); }
 
 void HeliManager::OFFBody() {
     Wreck();

@@ -4,13 +4,9 @@
 
 #include "core/game_manager.hpp"
 #include "missions/call_mission_handler.hpp"
-#include "missions/triggershandler.hpp"
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
-#include "platform/physics/collider.hpp"
 #include "platform/physics/rigidbody.hpp"
-#include "services/admob_handler.hpp"
-#include "services/ads_timer_manger.hpp"
 #include "services/log_event.hpp"
 #include "traffic/traffic_manager.hpp"
 
@@ -18,18 +14,10 @@ namespace game {
 
 namespace {
 
-constexpr float kHitDamageSpeed = 25.f;
-constexpr float kHitCooldown = 2.f;
-constexpr float kSlowExitSpeed = 15.f;
-constexpr float kRestoreDelay = 1.f;
-constexpr float kSinkDelay = 3.f;
-constexpr float kStopDrag = 10.f;
-constexpr float kDrivingDrag = 0.01f;
 constexpr float kSmokeHealth = 200.f;
-constexpr float kDeathDelay = 0.1f;
 constexpr float kRpmPerFuelUnit = 4000.f;
 
-void SetActive(const engine::Ref<engine::GameObject>& object, bool active) { vehicle::SetActive(object.get(), active); }
+using vehicle::SetActive;
 
 }  // namespace
 
@@ -68,36 +56,20 @@ engine::Rigidbody* MotorBikeHandler::Body() const { return gameObject().GetCompo
 
 engine::BikeControl* MotorBikeHandler::Control() const { return gameObject().GetComponent<engine::BikeControl>(); }
 
-bool MotorBikeHandler::IsMissionBike() const {
-    const auto* handler = gameObject().GetComponent<Triggershandler>();
-    return handler && handler->lvl4vehicle;
-}
-
 // ---- every frame, hits ----
 
 void MotorBikeHandler::Update() {
     if (!PlayerIn || !HitDamageObject) return;
     const engine::BikeControl* control = Control();
-    HitDamageObject->SetActive(control && control->speed() >= kHitDamageSpeed);
+    HitDamageObject->SetActive(control && control->speed() >= vehicle::kHitDamageSpeed);
 }
 
 void MotorBikeHandler::OnDisable() {
     // A motorbike put away or wrecked while the character waits to be let out lets it out at once.
-    if (restorePending_) {
-        restorePending_ = false;
-        SStopCar();
-    }
+    if (restore_.Take()) SStopCar();
 }
 
-void MotorBikeHandler::OnTriggerEnter(engine::Collider& other) {
-    if (!PlayerIn || OneTime) return;
-    if (other.transform().IsChildOf(transform())) return;
-    auto* health = other.gameObject().GetComponent<engine::CharacterHealth>();
-    if (!health) return;
-    OneTime = true;
-    health->Damage(damage.damageValue);
-    Invoke(&MotorBikeHandler::OffOnetime, kHitCooldown);
-}
+void MotorBikeHandler::OnTriggerEnter(engine::Collider& other) { vehicle::DealHit(*this, other); }
 
 void MotorBikeHandler::OffOnetime() { OneTime = false; }
 
@@ -105,15 +77,8 @@ void MotorBikeHandler::OffOnetime() { OneTime = false; }
 
 void MotorBikeHandler::EnterBike() {
     if (PlayerIn || entryPending_) return;
-    GameManager* gm = GameManager::Instance.get();
-    const AdsTimerManger* timer = AdsTimerManger::instance.get();
-    if (!gm || !gm->admobHandler || !timer || !timer->canPlayAd) {
+    if (!vehicle::ShowEntryAd(entryPending_, engine::Delegate::Bind(this, &MotorBikeHandler::EnterAfterAd)))
         EnterAfterAd();
-        return;
-    }
-    entryPending_ = true;
-    gm->admobHandler->ShowInt(engine::Delegate::Bind(this, &MotorBikeHandler::EnterAfterAd), false);
-    gm->AfterAdShow();
 }
 
 void MotorBikeHandler::EnterAfterAd() {
@@ -123,13 +88,10 @@ void MotorBikeHandler::EnterAfterAd() {
         engine::Log::Error("{}: no gameplay controller to ride the motorbike with", gameObject().name);
         return;
     }
-    if (restorePending_) {
-        restorePending_ = false;
-        StopCoroutine(restoreRoutine_);
-    }
+    restore_.Cancel(*this);
     SetActive(gm->Dog, false);
     PlayerIn = true;
-    if (engine::Rigidbody* body = Body()) body->SetDrag(kDrivingDrag);
+    if (engine::Rigidbody* body = Body()) body->SetDrag(vehicle::kDrivingDrag);
     gm->InBike = true;
     if (!Name.empty()) LogEvent::LogGAEvent(Name);
     SetActive(gm->Driftbtns, false);
@@ -164,7 +126,7 @@ void MotorBikeHandler::ExitCar() {
 void MotorBikeHandler::ExitAfterAd() {
     GameManager* gm = GameManager::Instance.get();
     vehicle::DetachCharacter(&gameObject());
-    if (engine::Rigidbody* body = Body()) body->SetDrag(kStopDrag);
+    if (engine::Rigidbody* body = Body()) body->SetDrag(vehicle::kStopDrag);
     engine::BikeControl* control = Control();
     if (control) control->SetActiveControl(false);
     if (gm) SetActive(gm->Dog, true);
@@ -173,28 +135,23 @@ void MotorBikeHandler::ExitAfterAd() {
         gm->InBike = false;
         SetActive(gm->Driftbtns, true);
     }
-    if (control && control->speed() > kSlowExitSpeed) {
-        restorePending_ = true;
-        restoreRoutine_ = StartCoroutine(StopCar());
-    } else {
+    if (control && control->speed() > vehicle::kSlowExitSpeed)
+        restore_.Start(*this, StopCar());
+    else
         SStopCar();
-    }
     SetActive(Sound, false);
     if (gm) SetActive(gm->FxParticles, false);
 }
 
 void MotorBikeHandler::RestoreCharacter() {
-    GameManager* gm = GameManager::Instance.get();
-    vehicle::MinimapToCharacter(gameObject());
-    if (gm) {
-        if (gm->CharacterCamera) gm->CharacterCamera->SetEnabled(true);
-        SetActive(gm->Character, true);
+    vehicle::ShowCharacterOnFoot(gameObject());
+    if (GameManager* gm = GameManager::Instance.get()) {
         SetActive(gm->Bike_Camera, false);
         SetActive(gm->Bike_Canvas, false);
     }
     SetActive(BikeCharacter, false);
     vehicle::PlaceCharacter(PlayerOutPosition.get());
-    if (gm && gm->FuelEndPanel && gm->FuelEndPanel->activeSelf()) gm->FuelEndPanel->SetActive(false);
+    vehicle::CloseFuelEndPanel();
     SetActive(HitDamageObject, false);
 }
 
@@ -207,8 +164,8 @@ void MotorBikeHandler::SStopCar() {
 }
 
 engine::Routine MotorBikeHandler::StopCar() {
-    co_await engine::WaitForSeconds{kRestoreDelay};
-    restorePending_ = false;
+    co_await engine::WaitForSeconds{vehicle::kRestoreDelay};
+    restore_.Finish();
     RestoreCharacter();
 }
 
@@ -227,7 +184,7 @@ void MotorBikeHandler::OnEnterWaterExit() {
     vehicle::PlaceCharacter(PlayerOutPosition.get());
     SetActive(HitDamageObject, false);
     SetActive(Sound, false);
-    engine::Destroy(&gameObject(), kSinkDelay);
+    engine::Destroy(&gameObject(), vehicle::kSinkDelay);
 }
 
 // ---- damage and wreck ----
@@ -237,7 +194,7 @@ void MotorBikeHandler::HealthCheckForSmoke() {
 }
 
 void MotorBikeHandler::Dead() {
-    const bool missionBike = CallMissionhandler::instance && IsMissionBike() && CallMissionhandler::IsPlayingMission();
+    const bool missionBike = CallMissionhandler::instance && vehicle::IsMissionVehicle(gameObject()) && CallMissionhandler::IsPlayingMission();
     if (PlayerIn) {
         DeathCar();
         if (missionBike) CallMissionhandler::instance->kIlledinMisCar();
@@ -247,19 +204,12 @@ void MotorBikeHandler::Dead() {
     }
 }
 
-void MotorBikeHandler::DeathCar() { Invoke(&MotorBikeHandler::OnCarDeath, kDeathDelay); }
+void MotorBikeHandler::DeathCar() { Invoke(&MotorBikeHandler::OnCarDeath, vehicle::kDeathDelay); }
 
-void MotorBikeHandler::OnCarDeath() {
-    if (GameManager* gm = GameManager::Instance.get()) gm->ONFallInWater();
-    if (DestroyedBody && myBody)
-        engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
-    gameObject().SetActive(false);
-}
+void MotorBikeHandler::OnCarDeath() { vehicle::DieWithPlayer(gameObject(), DestroyedBody, myBody.get()); }
 
 void MotorBikeHandler::OFFBody() {
-    if (Parent) engine::Destroy(Parent.get());
-    if (DestroyedBody && myBody)
-        engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
+    vehicle::Wreck(Parent.get(), DestroyedBody, myBody.get());
     // A counted motorbike leaves the live count once; a parked one was never counted.
     if (TrafficManager* manager = TrafficManager::manager.get()) manager->Uncount(Parent ? *Parent : gameObject());
     // A wrecked motorbike is a crime unless the story mission counts wrecks: with or without a director.

@@ -66,11 +66,9 @@ class MotorBikeHandler : public engine::Behaviour {
 
 private:
     [[nodiscard]] engine::Rigidbody* Body() const;
-    [[nodiscard]] bool IsMissionBike() const;
     void RestoreCharacter();
     bool entryPending_ = false;
-    bool restorePending_ = false;
-    engine::RoutineHandle restoreRoutine_ = 0;
+    vehicle::DelayedRestore restore_;
 };
 
 /// Burns a motorbike's fuel while it is ridden, by the engine's revolutions.

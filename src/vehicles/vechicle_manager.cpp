@@ -4,17 +4,13 @@
 
 #include "core/game_manager.hpp"
 #include "missions/call_mission_handler.hpp"
-#include "missions/triggershandler.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/vehicles/car_ai_driver.hpp"
 #include "platform/kit/vehicles/car_camera.hpp"
 #include "platform/kit/vehicles/car_physics_settings.hpp"
 #include "platform/log.hpp"
-#include "platform/physics/collider.hpp"
 #include "platform/physics/rigidbody.hpp"
 #include "platform/random.hpp"
-#include "services/admob_handler.hpp"
-#include "services/ads_timer_manger.hpp"
 #include "traffic/traffic_car_control.hpp"
 #include "traffic/traffic_manager.hpp"
 #include "traffic/traffic_vehicle_path_handler.hpp"
@@ -25,18 +21,10 @@ namespace {
 
 // Litres of fuel a car is given when it is activated, one of five at random.
 constexpr std::array<float, 5> kFuelLevels{70.f, 85.f, 75.f, 90.f, 65.f};
-constexpr float kHitDamageSpeed = 25.f;
-constexpr float kHitCooldown = 2.f;
-constexpr float kSlowExitSpeed = 15.f;
-constexpr float kRestoreDelay = 1.f;
 constexpr float kControllerOffDelay = 2.f;
-constexpr float kSinkDelay = 3.f;
-constexpr float kStopDrag = 10.f;
-constexpr float kDrivingDrag = 0.01f;
 constexpr float kSmokeHealth = 250.f;
-constexpr float kDeathDelay = 0.1f;
 
-void SetActive(const engine::Ref<engine::GameObject>& object, bool active) { vehicle::SetActive(object.get(), active); }
+using vehicle::SetActive;
 
 }  // namespace
 
@@ -106,10 +94,7 @@ engine::CarCamera* VechicleManager::FollowCamera() {
     return gm->Vehicle_Camera->GetComponentInChildren<engine::CarCamera>(true);
 }
 
-bool VechicleManager::IsMissionCar() const {
-    const auto* handler = gameObject().GetComponent<Triggershandler>();
-    return handler && handler->lvl4vehicle;
-}
+engine::GameObject* VechicleManager::BodyObject() const { return myBody ? &myBody->gameObject() : nullptr; }
 
 // ---- activation and every frame ----
 
@@ -122,26 +107,15 @@ void VechicleManager::OnEnable() {
 
 void VechicleManager::OnDisable() {
     // A car put away or wrecked while the character waits to be let out lets it out at once.
-    if (restorePending_) {
-        restorePending_ = false;
-        SStopCar();
-    }
+    if (restore_.Take()) SStopCar();
 }
 
 void VechicleManager::Update() {
     if (PlayerIn && !TrafficCar && HitDamageObject && controllerV3)
-        HitDamageObject->SetActive(controllerV3->speed() >= kHitDamageSpeed);
+        HitDamageObject->SetActive(controllerV3->speed() >= vehicle::kHitDamageSpeed);
 }
 
-void VechicleManager::OnTriggerEnter(engine::Collider& other) {
-    if (!PlayerIn || OneTime) return;
-    if (other.transform().IsChildOf(transform())) return;
-    auto* health = other.gameObject().GetComponent<engine::CharacterHealth>();
-    if (!health) return;
-    OneTime = true;
-    health->Damage(damage.damageValue);
-    Invoke(&VechicleManager::OffOnetime, kHitCooldown);
-}
+void VechicleManager::OnTriggerEnter(engine::Collider& other) { vehicle::DealHit(*this, other); }
 
 void VechicleManager::OffOnetime() { OneTime = false; }
 
@@ -149,15 +123,8 @@ void VechicleManager::OffOnetime() { OneTime = false; }
 
 void VechicleManager::EnterCar() {
     if (PlayerIn || entryPending_) return;
-    GameManager* gm = GameManager::Instance.get();
-    const AdsTimerManger* timer = AdsTimerManger::instance.get();
-    if (RewardeBase || !gm || !gm->admobHandler || !timer || !timer->canPlayAd) {
+    if (RewardeBase || !vehicle::ShowEntryAd(entryPending_, engine::Delegate::Bind(this, &VechicleManager::EnterAfterAd)))
         EnterAfterAd();
-        return;
-    }
-    entryPending_ = true;
-    gm->admobHandler->ShowInt(engine::Delegate::Bind(this, &VechicleManager::EnterAfterAd), false);
-    gm->AfterAdShow();
 }
 
 void VechicleManager::changeTraffice() {
@@ -172,13 +139,26 @@ void VechicleManager::changeTraffice() {
 }
 
 void VechicleManager::ChangeLayer() {
-    vehicle::SetLayers(Parent.get(), myBody ? &myBody->gameObject() : nullptr, layers::kPlayer, layers::kPlayer,
-                       "Player");
+    vehicle::SetLayers(Parent.get(), BodyObject(), layers::kPlayer, layers::kPlayer, "Player");
 }
 
 void VechicleManager::RevertLayer() {
-    vehicle::SetLayers(Parent.get(), myBody ? &myBody->gameObject() : nullptr, layers::kTriggers, layers::kVehicle,
-                       "Vehicle");
+    vehicle::SetLayers(Parent.get(), BodyObject(), layers::kTriggers, layers::kVehicle, "Vehicle");
+}
+
+void VechicleManager::FrameFollowCamera() const {
+    if (auto* camera = FollowCamera()) {
+        camera->distance = Distance;
+        camera->height = Height;
+    }
+}
+
+void VechicleManager::LeaveCarFlags(GameManager& gm) const {
+    gm.InCar = false;
+    if (IsBus) {
+        gm.InBus = false;
+        SetActive(gm.Driftbtns, true);
+    }
 }
 
 void VechicleManager::MinimapToThisCar() { vehicle::MinimapToVehicle(gameObject()); }
@@ -200,13 +180,10 @@ void VechicleManager::EnterAfterAd() {
         engine::Log::Error("{}: no gameplay controller to drive the car with", gameObject().name);
         return;
     }
-    if (restorePending_) {
-        restorePending_ = false;
-        StopCoroutine(restoreRoutine_);
-    }
+    restore_.Cancel(*this);
     SetActive(hudElemant, false);
     SetActive(gm->Dog, false);
-    if (CallMissionhandler* director = CallMissionhandler::instance.get(); director && IsMissionCar())
+    if (CallMissionhandler* director = CallMissionhandler::instance.get(); director && vehicle::IsMissionVehicle(gameObject()))
         SetActive(director->Lvl4EndP, true);
     PlayerIn = true;
     engine::Rigidbody* body = Body();
@@ -222,7 +199,7 @@ void VechicleManager::EnterAfterAd() {
         SetActive(QORWheels, true);
         RewardeBase = false;
     }
-    if (body) body->SetDrag(kDrivingDrag);
+    if (body) body->SetDrag(vehicle::kDrivingDrag);
     gm->InCar = true;
     if (IsBus) {
         gm->InBus = true;
@@ -231,10 +208,7 @@ void VechicleManager::EnterAfterAd() {
     TrafficCar = false;
     ChangeLayer();
     gm->EnterCar(&gameObject());
-    if (auto* camera = FollowCamera()) {
-        camera->distance = Distance;
-        camera->height = Height;
-    }
+    FrameFollowCamera();
     SetActive(EnvVehparticle, false);
     MinimapToThisCar();
     StartDriving();
@@ -264,10 +238,7 @@ void VechicleManager::EnterInCarAfterRewarded() {
     TrafficCar = false;
     ChangeLayer();
     gm->EnterCar(&gameObject());
-    if (auto* camera = FollowCamera()) {
-        camera->distance = Distance;
-        camera->height = Height;
-    }
+    FrameFollowCamera();
     MinimapToThisCar();
     StartDriving();
     SetActive(gm->Rewardbasedpanel, true);
@@ -286,37 +257,26 @@ void VechicleManager::ExitAfterAd() {
     // The character leaves the car now, so a car wrecked before it is let out cannot take it along.
     vehicle::DetachCharacter(&gameObject());
     engine::Rigidbody* body = Body();
-    if (body) body->SetDrag(kStopDrag);
+    if (body) body->SetDrag(vehicle::kStopDrag);
     if (controllerV3) {
         controllerV3->KillEngine();
         controllerV3->SetCanControl(false);
     }
     if (gm) SetActive(gm->Dog, true);
     RevertLayer();
-    if (gm) {
-        gm->InCar = false;
-        if (IsBus) {
-            gm->InBus = false;
-            SetActive(gm->Driftbtns, true);
-        }
-    }
+    if (gm) LeaveCarFlags(*gm);
     if (auto* camera = FollowCamera()) camera->TurnOffPostProcessing();
-    if (controllerV3 && controllerV3->speed() > kSlowExitSpeed) {
-        restorePending_ = true;
-        restoreRoutine_ = StartCoroutine(StopCar());
-    } else {
+    if (controllerV3 && controllerV3->speed() > vehicle::kSlowExitSpeed)
+        restore_.Start(*this, StopCar());
+    else
         SStopCar();
-    }
     if (gm) SetActive(gm->FxParticles, false);
 }
 
 void VechicleManager::SStopCar() {
-    GameManager* gm = GameManager::Instance.get();
-    vehicle::MinimapToCharacter(gameObject());
     SetActive(Nitroparticle, false);
-    if (gm) {
-        if (gm->CharacterCamera) gm->CharacterCamera->SetEnabled(true);
-        SetActive(gm->Character, true);
+    vehicle::ShowCharacterOnFoot(gameObject());
+    if (GameManager* gm = GameManager::Instance.get()) {
         SetActive(gm->Vehicle_Camera, false);
         SetActive(gm->Vehicles_Canves, false);
     }
@@ -329,13 +289,13 @@ void VechicleManager::SStopCar() {
     // Another car the player took meanwhile stays the player's vehicle.
     if (!controllerV3 || engine::CarPhysics::PlayerVehicle() == controllerV3.get())
         engine::CarPhysics::DeRegisterPlayerVehicle();
-    if (gm && gm->FuelEndPanel && gm->FuelEndPanel->activeSelf()) gm->FuelEndPanel->SetActive(false);
+    vehicle::CloseFuelEndPanel();
     SetActive(HitDamageObject, false);
 }
 
 engine::Routine VechicleManager::StopCar() {
-    co_await engine::WaitForSeconds{kRestoreDelay};
-    restorePending_ = false;
+    co_await engine::WaitForSeconds{vehicle::kRestoreDelay};
+    restore_.Finish();
     SStopCar();
 }
 
@@ -348,18 +308,12 @@ void VechicleManager::OnEnterWaterExit() {
     if (controllerV3) controllerV3->SetCanControl(false);
     // The sinking car is no longer driven: it deals no hits and its wreck no longer kills the player.
     PlayerIn = false;
-    if (gm) {
-        gm->InCar = false;
-        if (IsBus) {
-            gm->InBus = false;
-            SetActive(gm->Driftbtns, true);
-        }
-    }
+    if (gm) LeaveCarFlags(*gm);
     TrafficCar = true;
     if (gm) SetActive(gm->Dog, true);
     vehicle::MinimapToCharacter(gameObject());
     vehicle::PlaceCharacter(PlayerOutPosition.get());
-    engine::Destroy(&gameObject(), kSinkDelay);
+    engine::Destroy(&gameObject(), vehicle::kSinkDelay);
     if (TrafficManager* manager = TrafficManager::manager.get()) manager->Uncount(gameObject());
     SetActive(HitDamageObject, false);
 }
@@ -372,7 +326,7 @@ void VechicleManager::HealthCheckForSmoke() {
 
 void VechicleManager::Dead() {
     CallMissionhandler* director = CallMissionhandler::instance.get();
-    const bool missionCar = director && IsMissionCar() && director->PlayingMis;
+    const bool missionCar = director && vehicle::IsMissionVehicle(gameObject()) && director->PlayingMis;
     if (PlayerIn) {
         DeathCar();
         if (missionCar) director->kIlledinMisCar();
@@ -382,19 +336,12 @@ void VechicleManager::Dead() {
     }
 }
 
-void VechicleManager::DeathCar() { Invoke(&VechicleManager::OnCarDeath, kDeathDelay); }
+void VechicleManager::DeathCar() { Invoke(&VechicleManager::OnCarDeath, vehicle::kDeathDelay); }
 
-void VechicleManager::OnCarDeath() {
-    if (GameManager* gm = GameManager::Instance.get()) gm->ONFallInWater();
-    if (DestroyedBody && myBody)
-        engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
-    gameObject().SetActive(false);
-}
+void VechicleManager::OnCarDeath() { vehicle::DieWithPlayer(gameObject(), DestroyedBody, BodyObject()); }
 
 void VechicleManager::OFFBody() {
-    if (Parent) engine::Destroy(Parent.get());
-    if (DestroyedBody && myBody)
-        engine::Instantiate(DestroyedBody, myBody->transform().position(), myBody->transform().rotation());
+    vehicle::Wreck(Parent.get(), DestroyedBody, BodyObject());
     // A wreck that was never counted (a parked car, the player's own) changes no count.
     if (TrafficManager* manager = TrafficManager::manager.get()) manager->Uncount(gameObject());
     GameManager* gm = GameManager::Instance.get();

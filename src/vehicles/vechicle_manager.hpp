@@ -18,6 +18,7 @@ class Rigidbody;
 
 namespace game {
 
+class GameManager;
 class TrafficCarControl;
 class TrafficVehiclePathHandler;
 
@@ -107,14 +108,17 @@ private:
     float CurrentDrag = 0.f;
     /// An entry waits for its interstitial; the character waits for the 1 s restore.
     bool entryPending_ = false;
-    bool restorePending_ = false;
-    engine::RoutineHandle restoreRoutine_ = 0;
+    vehicle::DelayedRestore restore_;
 
     [[nodiscard]] engine::Rigidbody* Body() const;
     /// The car camera's follow camera on the controller's `Vehicle_Camera`, or null.
     [[nodiscard]] static engine::CarCamera* FollowCamera();
-    /// This car's mission flag: its trigger handler marks it as the level-3 car.
-    [[nodiscard]] bool IsMissionCar() const;
+    /// The object of the car's body renderer, or null.
+    [[nodiscard]] engine::GameObject* BodyObject() const;
+    /// Gives the car camera this car's follow distance and height.
+    void FrameFollowCamera() const;
+    /// The controller's flags once the player is out of this car (a bus gives the drift buttons back).
+    void LeaveCarFlags(GameManager& gm) const;
     void SetBrakeLight(glm::vec4 colour);
     void MinimapToThisCar();
     void StartDriving();

@@ -3,10 +3,13 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "core/game_manager.hpp"
+#include "missions/triggershandler.hpp"
 #include "platform/game_object.hpp"
 #include "platform/kit/vehicles/minimap.hpp"
 #include "platform/kit/vehicles/vehicle_follow_camera.hpp"
 #include "platform/physics/rigidbody.hpp"
+#include "services/admob_handler.hpp"
+#include "services/ads_timer_manger.hpp"
 
 namespace game {
 
@@ -94,9 +97,71 @@ void SetActive(engine::GameObject* object, bool active) {
     if (object) object->SetActive(active);
 }
 
+void SetActive(const engine::Ref<engine::GameObject>& object, bool active) { SetActive(object.get(), active); }
+
 void SetDrag(const engine::GameObject* object, float drag) {
     if (!object) return;
     if (auto* body = object->GetComponentInParent<engine::Rigidbody>()) body->SetDrag(drag);
+}
+
+bool ShowEntryAd(bool& pending, engine::Delegate enter) {
+    GameManager* gm = GameManager::Instance.get();
+    const AdsTimerManger* timer = AdsTimerManger::instance.get();
+    if (!gm || !gm->admobHandler || !timer || !timer->canPlayAd) return false;
+    pending = true;
+    gm->admobHandler->ShowInt(std::move(enter), false);
+    gm->AfterAdShow();
+    return true;
+}
+
+void DelayedRestore::Start(engine::Behaviour& owner, engine::Routine routine) {
+    pending_ = true;
+    routine_ = owner.StartCoroutine(std::move(routine));
+}
+
+void DelayedRestore::Cancel(engine::Behaviour& owner) {
+    if (!pending_) return;
+    pending_ = false;
+    owner.StopCoroutine(routine_);
+}
+
+bool DelayedRestore::Take() {
+    if (!pending_) return false;
+    pending_ = false;
+    return true;
+}
+
+bool IsMissionVehicle(const engine::GameObject& vehicle) {
+    const auto* handler = vehicle.GetComponent<Triggershandler>();
+    return handler && handler->lvl4vehicle;
+}
+
+void LeaveWreck(const engine::PrefabRef& wreck, const engine::GameObject* body) {
+    if (wreck && body) engine::Instantiate(wreck, body->transform().position(), body->transform().rotation());
+}
+
+void Wreck(engine::GameObject* parent, const engine::PrefabRef& wreck, const engine::GameObject* body) {
+    if (parent) engine::Destroy(parent);
+    LeaveWreck(wreck, body);
+}
+
+void DieWithPlayer(engine::GameObject& vehicle, const engine::PrefabRef& wreck, const engine::GameObject* body) {
+    if (GameManager* gm = GameManager::Instance.get()) gm->ONFallInWater();
+    LeaveWreck(wreck, body);
+    vehicle.SetActive(false);
+}
+
+void ShowCharacterOnFoot(engine::GameObject& vehicle) {
+    MinimapToCharacter(vehicle);
+    GameManager* gm = GameManager::Instance.get();
+    if (!gm) return;
+    if (gm->CharacterCamera) gm->CharacterCamera->SetEnabled(true);
+    SetActive(gm->Character, true);
+}
+
+void CloseFuelEndPanel() {
+    const GameManager* gm = GameManager::Instance.get();
+    if (gm && gm->FuelEndPanel && gm->FuelEndPanel->activeSelf()) gm->FuelEndPanel->SetActive(false);
 }
 
 }  // namespace vehicle

@@ -69,6 +69,9 @@ TEST_F(Program, BadArgumentsAndUnreadableInputsExitWithTwoAndSayWhich) {
         {{"run", "--seed", "123456789012345678901234567890"}, "got '123456789012345678901234567890' (too large)"},
         {{"run", "--memory", "0"}, "--memory must be a whole number of megabytes greater than 0, got '0'"},
         {{"run", "--hash-every", "often"}, "--hash-every must be a whole number of frames greater than 0, got 'often'"},
+        {{"run", "--ads", "none"}, "gangcity run: --ads must be ready or nofill, got 'none'"},
+        {{"run", "--ads", "nofil"}, "--ads must be ready or nofill, got 'nofil'; did you mean 'nofill'?"},
+        {{"run", "--ads", ""}, "--ads must be ready or nofill, got ''"},
         {{"run", "--culture", "en-UK"}, "--culture 'en-UK' is not a culture the game knows; did you mean 'en-US' or 'en-GB'?"},
         {{"run", "--data", file}, "--data '" + file + "' is a file, not a folder"},
         {{"run", "--data", file + "/inside"}, "--data '" + file + "/inside' cannot be created: "},
@@ -154,7 +157,7 @@ TEST_F(Program, VersionAndEachCommandsHelpShowDefaultsAnExampleAndTheExitCodes) 
     };
     const Case cases[] = {
         {{"--help"}, {"run", "script", "map", "play", "Exit status:", "3  an error in a script"}},
-        {{"run", "--help"}, {"--seconds", "600", "en-US", "Example:\n  gangcity run --seconds 120 --seed 7", "Exit status:"}},
+        {{"run", "--help"}, {"--seconds", "600", "en-US", "--ads", "ready|nofill", "nofill (a load fills four times in five", "Example:\n  gangcity run --seconds 120 --seed 7", "Exit status:"}},
         {{"script", "--help"}, {"--json", "--junit", "Example:\n  gangcity script", "2  a usage error"}},
         {{"map", "--help"}, {"--size", "2048", "standard output", "Example:\n  gangcity map --out city.png", "Exit status:"}},
     };

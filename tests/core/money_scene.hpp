@@ -46,29 +46,10 @@ protected:
         engine->Advance(0.5);
     }
 
-    engine::AdSimulation& Ads() { return engine->Service<engine::AdSimulation>(); }
-    void RewardsReady() {
-        Ads().SetFill(engine::AdKind::Rewarded, true);
-        Ads().SetFill(engine::AdKind::RewardedInterstitial, true);
-        // The façade asked at start-up and found no fill: it asks again, answered before the next step.
-        auto* ads = engine->FindObjectOfType<game::AdsManager>(true);
-        ASSERT_NE(ads, nullptr);
-        ads->RAD_Load_Ad();
-        ads->LoadRewardedInterstitial();
-        Ads().DeliverLoads();
-    }
-    [[nodiscard]] int Logged(const std::string& name) const { return engine->Service<engine::Analytics>().Count(name); }
 
     static int Coins() { return game::DATASAVER::instance().Coins(); }
     static void SetCoins(int coins) { game::DATASAVER::instance().SetCoins(coins); }
 
-    template <typename T>
-    T& On(const std::string& path) {
-        engine::GameObject* o = Find(path);
-        T* t = o ? o->GetComponent<T>() : nullptr;
-        if (!t) throw std::runtime_error("no such component on " + path);
-        return *t;
-    }
     /// The collider on `path` itself.
     engine::Collider& ColliderOf(const std::string& path) { return On<engine::Collider>(path); }
     /// `who` comes into (or leaves) the trigger on `volume`.

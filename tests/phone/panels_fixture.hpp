@@ -37,8 +37,6 @@ protected:
         gm->PlayerController->health = gm->PlayerController->maxHealth = 1e6f;
     }
 
-    engine::AdSimulation& Ads() { return engine->Service<engine::AdSimulation>(); }
-    [[nodiscard]] int Logged(const std::string& name) const { return engine->Service<engine::Analytics>().Count(name); }
     [[nodiscard]] int Coins() const { return game::DATASAVER::instance().Coins(); }
     void SetCoins(int coins) { game::DATASAVER::instance().SetCoins(coins); }
     [[nodiscard]] int StoredInt(const std::string& key) { return engine->store().GetInt(key); }
@@ -51,24 +49,11 @@ protected:
         auto* button = o ? o->GetComponent<engine::Button>() : nullptr;
         return button && button->interactable;
     }
-    template <typename T>
-    T& On(const std::string& path) {
-        engine::GameObject* o = Find(path);
-        T* t = o ? o->GetComponent<T>() : nullptr;
-        if (!t) throw std::runtime_error("no component on " + path);
-        return *t;
-    }
 
     /// Both rewarded kinds are ready, and the viewer watches to the end unless told otherwise.
     void RewardsReady(bool earns = true) {
-        Ads().SetFill(engine::AdKind::Rewarded, true);
-        Ads().SetFill(engine::AdKind::RewardedInterstitial, true);
         Ads().SetViewerEarns(earns);
-        auto* ads = engine->FindObjectOfType<game::AdsManager>(true);
-        ASSERT_NE(ads, nullptr);
-        ads->RAD_Load_Ad();
-        ads->LoadRewardedInterstitial();
-        Ads().DeliverLoads();
+        GameFixture::RewardsReady();
     }
     /// Lets the interstitial cool-down run out, so a gated interstitial is due.
     void InterstitialDue() {

@@ -3,7 +3,10 @@
 #include <filesystem>
 
 #include "core/game_manager.hpp"
+#include "platform/kit/online/ad_simulation.hpp"
+#include "platform/kit/online/analytics.hpp"
 #include "platform/ui.hpp"
+#include "services/ads_manager.hpp"
 
 namespace gangcity::testing {
 
@@ -36,5 +39,19 @@ void GameFixture::Tap(const std::string& path) {
     ASSERT_NE(button, nullptr) << path;
     ASSERT_TRUE(button->Click()) << path << " is not clickable";
 }
+
+engine::AdSimulation& GameFixture::Ads() { return engine->Service<engine::AdSimulation>(); }
+
+void GameFixture::RewardsReady() {
+    Ads().SetFill(engine::AdKind::Rewarded, true);
+    Ads().SetFill(engine::AdKind::RewardedInterstitial, true);
+    auto* ads = engine->FindObjectOfType<game::AdsManager>(true);
+    ASSERT_NE(ads, nullptr);
+    ads->RAD_Load_Ad();
+    ads->LoadRewardedInterstitial();
+    Ads().DeliverLoads();
+}
+
+int GameFixture::Logged(const std::string& name) const { return engine->Service<engine::Analytics>().Count(name); }
 
 }  // namespace gangcity::testing

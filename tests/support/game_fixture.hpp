@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "platform/engine.hpp"
 #include "scenes/scenes.hpp"
 #include "test_support.hpp"
+
+namespace engine {
+class AdSimulation;
+}
 
 namespace game {
 class GameManager;
@@ -26,6 +31,22 @@ protected:
     engine::GameObject* Find(const std::string& path);
     /// Taps the button on `path`; fails the test when it cannot be tapped.
     void Tap(const std::string& path);
+    /// The behaviour `T` on the object named `path`; throws (failing the test) when there is none.
+    template <typename T>
+    T& On(const std::string& path) {
+        engine::GameObject* o = Find(path);
+        T* t = o ? o->GetComponent<T>() : nullptr;
+        if (!t) throw std::runtime_error("no component on " + path);
+        return *t;
+    }
+
+    /// The simulated ad networks.
+    engine::AdSimulation& Ads();
+    /// Both rewarded kinds are ready: the networks have fill and the ad façade, which found none at
+    /// start-up, has asked again and been answered.
+    void RewardsReady();
+    /// How often the analytics event `name` was logged.
+    [[nodiscard]] int Logged(const std::string& name) const;
 
     TempDir data;
     std::unique_ptr<engine::Engine> engine;

@@ -36,17 +36,6 @@ protected:
         gm->OtherPanelactive = true;
         engine->SetTimeScale(0);
     }
-    /// Both rewarded kinds are ready (the façade alternates between them).
-    void RewardsReady() {
-        Ads().SetFill(engine::AdKind::Rewarded, true);
-        Ads().SetFill(engine::AdKind::RewardedInterstitial, true);
-        // The façade asked at start-up and found no fill: it asks again, answered before the next step.
-        auto* ads = engine->FindObjectOfType<game::AdsManager>(true);
-        ASSERT_NE(ads, nullptr);
-        ads->RAD_Load_Ad();
-        ads->LoadRewardedInterstitial();
-        Ads().DeliverLoads();
-    }
     void Accept(int index) { Tap("OfferPanels[" + std::to_string(index) + "]/OfferClick"); }
     [[nodiscard]] engine::GameObject* Delivered(int index) const {
         return engine->FindObject("OfferVehicles[" + std::to_string(index) + "](Clone)");

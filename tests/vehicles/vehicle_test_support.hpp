@@ -40,17 +40,8 @@ protected:
         game::GameManager::_PlayerStatus.Add(engine::Delegate::Bind(counter, &StatusCounter::Count));
     }
 
-    template <typename T>
-    T& On(const std::string& path) {
-        engine::GameObject* o = Find(path);
-        T* t = o ? o->GetComponent<T>() : nullptr;
-        if (!t) throw std::runtime_error("no component on " + path);
-        return *t;
-    }
     [[nodiscard]] engine::GameObject& Character() const { return *gm->Character; }
     [[nodiscard]] engine::Camera* HudCamera() const { return gm->HUDCamera->playerCamera.get(); }
-    [[nodiscard]] int Logged(const std::string& name) const { return engine->Service<engine::Analytics>().Count(name); }
-    engine::AdSimulation& Ads() { return engine->Service<engine::AdSimulation>(); }
 
     /// The first water volume of the city (it throws the player out of vehicles that come in).
     engine::Collider& Water() {

@@ -38,12 +38,6 @@ protected:
         ASSERT_TRUE(gm->InCar);
     }
     engine::Collider& CharacterCollider() { return *gm->Character->GetComponent<engine::Collider>(); }
-    template <typename T>
-    T& On(const std::string& path) {
-        auto* b = Find(path)->GetComponent<T>();
-        EXPECT_NE(b, nullptr) << path;
-        return *b;
-    }
     GameManager* gm = nullptr;
 };
 

@@ -64,6 +64,30 @@ protected:
         return result;
     }
 
+    // Where the cache's first tile (its Detour magic) starts in `bytes`.
+    static std::size_t FirstTile(const std::vector<unsigned char>& bytes) {
+        const unsigned char dnav[4] = {'V', 'A', 'N', 'D'};
+        return static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), std::begin(dnav), std::end(dnav)) -
+                                         bytes.begin());
+    }
+
+    // Writes `bytes` as the cache with the checksum before the tile made to match, so that only the spoiled
+    // content is wrong.
+    void WriteResummed(std::vector<unsigned char>& bytes, std::size_t tile) {
+        const std::size_t body = tile - 4;
+        const std::uint64_t sum = Fnv1a(&bytes[body], bytes.size() - body);
+        std::memcpy(&bytes[body - 8], &sum, sizeof sum);
+        WriteAll(cache_, bytes);
+    }
+
+    // `mesh` refuses the cache with one error line that contains `why`, and builds itself anew.
+    void ExpectRebuilt(NavMesh& mesh, const NavBuildInput& input, const std::string& why) {
+        LogCapture log;
+        EXPECT_EQ(mesh.LoadOrBuild(input, cache_), NavLoadResult::Built);
+        EXPECT_EQ(log.ErrorCount(), 1);
+        EXPECT_TRUE(log.Contains(why)) << log.Text();
+    }
+
     fs::path dir_;
     fs::path cache_;
 };
@@ -212,10 +236,7 @@ TEST_F(NavCacheTest, ACorruptCacheIsRejectedWithOneErrorAndRebuilt) {
         SCOPED_TRACE(d.name);
         WriteAll(cache_, d.apply(good));
         NavMesh mesh;
-        LogCapture log;
-        EXPECT_EQ(mesh.LoadOrBuild(input, cache_), NavLoadResult::Built);
-        EXPECT_EQ(log.ErrorCount(), 1);
-        EXPECT_TRUE(log.Contains("is corrupt")) << log.Text();
+        ExpectRebuilt(mesh, input, "is corrupt");
         EXPECT_TRUE(mesh.FindPath({65, 0, 50}, {77, 0, 50}, 1).status == NavPathStatus::Complete);
         // The rebuilt mesh replaced the damaged file.
         EXPECT_EQ(ReadAll(cache_), good);
@@ -227,9 +248,7 @@ TEST_F(NavCacheTest, ATileWithAConsistentChecksumButBadIndicesIsRejected) {
     const NavBuildInput input = TestWorld();
     ASSERT_EQ(LoadFresh(input), NavLoadResult::Built);
     const std::vector<unsigned char> good = ReadAll(cache_);
-    const unsigned char dnav[4] = {'V', 'A', 'N', 'D'};
-    const std::size_t tile = static_cast<std::size_t>(
-        std::search(good.begin(), good.end(), std::begin(dnav), std::end(dnav)) - good.begin());
+    const std::size_t tile = FirstTile(good);
     ASSERT_LT(tile, good.size());
     dtMeshHeader header;
     std::memcpy(&header, &good[tile], sizeof header);
@@ -254,16 +273,10 @@ TEST_F(NavCacheTest, ATileWithAConsistentChecksumButBadIndicesIsRejected) {
         SCOPED_TRACE(s.name);
         std::vector<unsigned char> bytes = good;
         std::memcpy(&bytes[polys + s.offset], &s.value, sizeof s.value);
-        const std::size_t body = tile - 4;
-        const std::uint64_t sum = Fnv1a(&bytes[body], bytes.size() - body);
-        std::memcpy(&bytes[body - 8], &sum, sizeof sum);
-        WriteAll(cache_, bytes);
+        WriteResummed(bytes, tile);
 
         NavMesh mesh;
-        LogCapture log;
-        EXPECT_EQ(mesh.LoadOrBuild(input, cache_), NavLoadResult::Built);
-        EXPECT_EQ(log.ErrorCount(), 1);
-        EXPECT_TRUE(log.Contains("tile 0")) << log.Text();
+        ExpectRebuilt(mesh, input, "tile 0");
     }
 }
 
@@ -273,9 +286,7 @@ TEST_F(NavCacheTest, ATileWithAVertexFarOutsideItsBoundsIsRejected) {
     const NavBuildInput input = TestWorld();
     ASSERT_EQ(LoadFresh(input), NavLoadResult::Built);
     const std::vector<unsigned char> good = ReadAll(cache_);
-    const unsigned char dnav[4] = {'V', 'A', 'N', 'D'};
-    const std::size_t tile = static_cast<std::size_t>(
-        std::search(good.begin(), good.end(), std::begin(dnav), std::end(dnav)) - good.begin());
+    const std::size_t tile = FirstTile(good);
     ASSERT_LT(tile, good.size());
     const std::size_t firstVertex = tile + ((sizeof(dtMeshHeader) + 3) & ~3u);
     struct Spoil {
@@ -308,16 +319,10 @@ TEST_F(NavCacheTest, ATileWithAVertexFarOutsideItsBoundsIsRejected) {
         } else {
             std::memcpy(&bytes[firstVertex + sizeof(float) * s.coordinate], &s.value, sizeof s.value);
         }
-        const std::size_t body = tile - 4;
-        const std::uint64_t sum = Fnv1a(&bytes[body], bytes.size() - body);
-        std::memcpy(&bytes[body - 8], &sum, sizeof sum);
-        WriteAll(cache_, bytes);
+        WriteResummed(bytes, tile);
 
         NavMesh mesh;
-        LogCapture log;
-        EXPECT_EQ(mesh.LoadOrBuild(input, cache_), NavLoadResult::Built);
-        EXPECT_EQ(log.ErrorCount(), 1);
-        EXPECT_TRUE(log.Contains(s.coordinate == 3 ? "no outline edge" : "outside its bounds")) << log.Text();
+        ExpectRebuilt(mesh, input, s.coordinate == 3 ? "no outline edge" : "outside its bounds");
         EXPECT_TRUE(mesh.SamplePosition({50, 1, 50}, 10, 1));
     }
 }

@@ -254,24 +254,36 @@ class PrefsStorePermissionTest : public PrefsStoreFileTest {
 protected:
     void SetUp() override { fs::permissions(folder_.Path(), fs::perms::all); }
     void SetMode(const fs::path& path, mode_t mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0); }
+
+    // Opens the store as "nobody" in a child, which must log one error line and keep the store on disk
+    // (`persistent`) or in memory; `then` checks more on the open store. Empty when every check held.
+    std::string OpenAsNobody(bool persistent,
+                             const std::function<void(ChildChecks&, PrefsStore&, const LogCapture&)>& then) {
+        return RunInChild(
+            [&] {
+                ChildChecks checks;
+                LogCapture log;
+                PrefsStore store(file_);
+                checks.Check(log.ErrorCount() == 1, "one error line: " + log.Text());
+                if (persistent)
+                    checks.Check(store.IsPersistent(), "a fresh file");
+                else
+                    checks.Check(!store.IsPersistent(), "in memory");
+                then(checks, store, log);
+                return checks.Result();
+            },
+            true);
+    }
 };
 
 TEST_F(PrefsStorePermissionTest, AReadOnlyFolderWithoutAFileRunsInMemory) {
     SetMode(folder_.Path(), 0555);
-    const std::string result = RunInChild(
-        [&] {
-            ChildChecks checks;
-            LogCapture log;
-            PrefsStore store(file_);
-            checks.Check(log.ErrorCount() == 1, "one error line: " + log.Text());
-            checks.Check(!store.IsPersistent(), "in memory");
-            store.SetInt("coins", 4);
-            checks.Check(store.GetInt("coins") == 4, "values work in memory");
-            checks.Check(!store.Flush(), "a flush saves nothing and says so");
-            checks.Check(log.ErrorCount() == 1, "no further lines: " + log.Text());
-            return checks.Result();
-        },
-        true);
+    const std::string result = OpenAsNobody(false, [](ChildChecks& checks, PrefsStore& store, const LogCapture& log) {
+        store.SetInt("coins", 4);
+        checks.Check(store.GetInt("coins") == 4, "values work in memory");
+        checks.Check(!store.Flush(), "a flush saves nothing and says so");
+        checks.Check(log.ErrorCount() == 1, "no further lines: " + log.Text());
+    });
     EXPECT_EQ(result, "");
     EXPECT_FALSE(fs::exists(file_));
 }
@@ -296,19 +308,10 @@ TEST_F(PrefsStorePermissionTest, AReadOnlyStoreIsLoadedAndLeftUntouched) {
         SCOPED_TRACE(readOnlyFolder ? "read-only folder" : "read-only file");
         SetMode(file_, readOnlyFolder ? 0644 : 0444);
         SetMode(folder_.Path(), readOnlyFolder ? 0555 : 0777);
-        const std::string result = RunInChild(
-            [&] {
-                ChildChecks checks;
-                LogCapture log;
-                PrefsStore store(file_);
-                checks.Check(log.ErrorCount() == 1, "one error line: " + log.Text());
-                checks.Check(!store.IsPersistent(), "in memory");
-                checks.Check(store.GetInt("coins") == 1000 && store.GetString("InputData") == "GANGSTER",
-                             "values loaded");
-                store.SetInt("coins", 1);
-                return checks.Result();
-            },
-            true);
+        const std::string result = OpenAsNobody(false, [](ChildChecks& checks, PrefsStore& store, const LogCapture&) {
+            checks.Check(store.GetInt("coins") == 1000 && store.GetString("InputData") == "GANGSTER", "values loaded");
+            store.SetInt("coins", 1);
+        });
         EXPECT_EQ(result, "");
         SetMode(folder_.Path(), 0777);
         EXPECT_TRUE(ReadBytes(file_) == before);
@@ -324,19 +327,11 @@ TEST_F(PrefsStorePermissionTest, AnUnreadableFileIsSetAside) {
     }
     const std::string before = ReadBytes(file_);
     SetMode(file_, 0000);
-    const std::string result = RunInChild(
-        [&] {
-            ChildChecks checks;
-            LogCapture log;
-            PrefsStore store(file_);
-            checks.Check(log.ErrorCount() == 1, "one error line: " + log.Text());
-            checks.Check(store.IsPersistent(), "a fresh file");
-            checks.Check(store.Entries().empty(), "fresh");
-            store.SetInt("coins", 5);
-            checks.Check(store.Flush(), "saves");
-            return checks.Result();
-        },
-        true);
+    const std::string result = OpenAsNobody(true, [](ChildChecks& checks, PrefsStore& store, const LogCapture&) {
+        checks.Check(store.Entries().empty(), "fresh");
+        store.SetInt("coins", 5);
+        checks.Check(store.Flush(), "saves");
+    });
     EXPECT_EQ(result, "");
     EXPECT_TRUE(ReadBytes(Aside(1)) == before);
     LogCapture log;
@@ -349,17 +344,9 @@ TEST_F(PrefsStorePermissionTest, ADamagedFileInAReadOnlyFolderRunsInMemoryAndSta
     const std::string garbage = RandomBytes(4096, 3);
     WriteBytes(file_, garbage);
     SetMode(folder_.Path(), 0555);
-    const std::string result = RunInChild(
-        [&] {
-            ChildChecks checks;
-            LogCapture log;
-            PrefsStore store(file_);
-            checks.Check(log.ErrorCount() == 1, "one error line: " + log.Text());
-            checks.Check(!store.IsPersistent(), "in memory");
-            checks.Check(store.Entries().empty(), "nothing loaded");
-            return checks.Result();
-        },
-        true);
+    const std::string result = OpenAsNobody(false, [](ChildChecks& checks, PrefsStore& store, const LogCapture&) {
+        checks.Check(store.Entries().empty(), "nothing loaded");
+    });
     EXPECT_EQ(result, "");
     SetMode(folder_.Path(), 0777);
     EXPECT_TRUE(ReadBytes(file_) == garbage);

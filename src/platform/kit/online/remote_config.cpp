@@ -1,7 +1,5 @@
 #include "platform/kit/online/remote_config.hpp"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -251,59 +249,35 @@ void RemoteConfig::FetchAsync(double cacheExpirySeconds, std::function<void(bool
 
     ++requests_;
     const auto timeout = std::chrono::duration<double>(timeout_ + kSocketGrace);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout - seconds);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
     cancel_ = std::make_shared<WebCancel>();
-    auto request = [schemeHost = src.schemeHost, target = src.target,
-                    sec = static_cast<time_t>(seconds.count()),
-                    usec = static_cast<time_t>(micros.count()), deadline, cancel = cancel_]() -> FetchResult {
+    auto request = [schemeHost = src.schemeHost, target = src.target, timeout, deadline,
+                    cancel = cancel_]() -> FetchResult {
+        using Outcome = BoundedAnswer::Outcome;
+        BoundedAnswer got = GetBounded(schemeHost, target, timeout, deadline, kMaxDocumentBytes, *cancel);
         FetchResult result;
-        try {
-            httplib::Client client(schemeHost);
-            client.set_connection_timeout(sec, usec);
-            client.set_read_timeout(sec, usec);
-            client.set_write_timeout(sec, usec);
-            client.set_follow_location(false);
-            if (!cancel->Attach([&client] { client.stop(); })) {
+        switch (got.outcome) {
+            case Outcome::Cancelled:
                 result.error = "cancelled";
-                return result;
-            }
-            std::string body;
-            bool tooLarge = false;
-            bool overdue = false;
-            auto response = client.Get(target, [&](const char* data, std::size_t length) {
-                // Every read within its timeout does not make the whole answer timely: a server sending a
-                // byte now and then is cut off at the deadline.
-                if (cancel->cancelled() || std::chrono::steady_clock::now() > deadline) {
-                    overdue = true;
-                    return false;
-                }
-                if (body.size() + length > kMaxDocumentBytes) {
-                    tooLarge = true;
-                    return false;
-                }
-                body.append(data, length);
-                return true;
-            });
-            cancel->Detach();
-            if (overdue || cancel->cancelled()) {
-                result.error = cancel->cancelled() ? "cancelled" : "no whole answer before the deadline";
-            } else if (tooLarge) {
+                break;
+            case Outcome::Overdue:
+                result.error = "no whole answer before the deadline";
+                break;
+            case Outcome::TooLarge:
                 result.error = "the document is larger than 1 MiB";
-            } else if (!response) {
-                result.error = httplib::to_string(response.error());
-            } else if (response->status != 200) {
-                result.error = "HTTP status " + std::to_string(response->status);
-            } else {
-                result.ok = true;
-                result.body = std::move(body);
-            }
-        } catch (const std::exception& e) {
-            result.error = e.what();
-        } catch (...) {
-            result.error = "an unknown failure";
+                break;
+            case Outcome::Failed:
+                result.error = std::move(got.error);
+                break;
+            case Outcome::Answered:
+                if (got.status != 200) {
+                    result.error = "HTTP status " + std::to_string(got.status);
+                } else {
+                    result.ok = true;
+                    result.body = std::move(got.body);
+                }
+                break;
         }
         return result;
     };

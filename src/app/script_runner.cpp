@@ -285,6 +285,8 @@ namespace {
 
 void Scene(ScriptLine& l) {
     if (!l.state.scenesRegistered) {
+        // The scenes' cross promotion is served by the script's file host.
+        l.state.online->Prepare(l.state.sceneOptions);
         scenes::RegisterScenes(l.engine, l.state.sceneOptions);
         l.state.scenesRegistered = true;
     }
@@ -711,7 +713,6 @@ int ScriptRunner::Run(const std::string& scriptText) {
     InstallGameServices(*state_->engine);
     state_->sceneOptions.cityFile = options_.cityFile;
     state_->online = std::make_unique<ScriptOnline>();
-    state_->online->Prepare(state_->sceneOptions);
     return RunLines(scriptText);
 }
 

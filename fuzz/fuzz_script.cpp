@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "app/exit_codes.hpp"
 #include "app/game_hooks.hpp"
 #include "app/script_runner.hpp"
 #include "fuzz_common.hpp"
@@ -86,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         game::app::ScriptOptions options;
         options.engine = &SharedEngine();
         game::app::ScriptRunner runner(options, out);
+        // Every expectation held, one failed, or an error stopped the run; never a run that could not start.
         const int status = runner.Run(text);
-        if (status != 0 && status != 1) std::abort();
+        if (status != game::app::kExitOk && status != game::app::kExitFailed && status != game::app::kExitScriptError)
+            std::abort();
     }
     const std::string printed = out.str();
     if (printed.find(" passed, ") == std::string::npos || printed.back() != '\n') std::abort();

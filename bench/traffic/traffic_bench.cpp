@@ -3,13 +3,15 @@
 // per car, full wheel physics, every lit junction cycling, no player and no despawning. Cars start at
 // rest spread over the grid's 240 lanes (at most ceil(N / 240) a lane, evenly spaced) and walk the grid
 // at random by the junction choice. Only the loop is timed. The last line:
-//   traffic N= steps= vehicle_updates= wall_s= updates_per_s= realtime_factor=
+//   traffic N= steps= vehicle_updates= wall_s= updates_per_s= realtime_factor= cpu_s=
+// (cpu_s: the processor time the loop took, which a busy machine does not inflate as it does wall_s).
 #include <benchmark/benchmark.h>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +46,14 @@ struct Result {
     long long steps = 0;
     long long updates = 0;
     double wall = 0.0;
+    double cpu = 0.0;
 };
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 Options g_options;
 Result g_result;
@@ -119,11 +128,13 @@ void BM_Traffic(benchmark::State& state) {
     engine.Step(kFrame);
     const long long steps = std::llround(g_options.seconds / kFrame);
     for (auto _ : state) {
+        const double cpuStart = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (long long s = 0; s < steps; ++s) engine.Step(kFrame);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = ThreadCpuSeconds() - cpuStart;
         state.SetIterationTime(wall);
-        g_result = {steps, steps * g_options.cars, wall};
+        g_result = {steps, steps * g_options.cars, wall, cpu};
     }
     state.counters["cars"] = g_options.cars;
     state.counters["updates_per_s"] = static_cast<double>(g_result.updates) / g_result.wall;
@@ -149,8 +160,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_result.wall <= 0.0) return 1;
-    std::printf("traffic N=%d steps=%lld vehicle_updates=%lld wall_s=%.3f updates_per_s=%.0f realtime_factor=%.3f\n",
-                g_options.cars, g_result.steps, g_result.updates, g_result.wall,
-                static_cast<double>(g_result.updates) / g_result.wall, g_options.seconds / g_result.wall);
+    std::printf(
+        "traffic N=%d steps=%lld vehicle_updates=%lld wall_s=%.3f updates_per_s=%.0f realtime_factor=%.3f cpu_s=%.3f\n",
+        g_options.cars, g_result.steps, g_result.updates, g_result.wall,
+        static_cast<double>(g_result.updates) / g_result.wall, g_options.seconds / g_result.wall, g_result.cpu);
     return 0;
 }

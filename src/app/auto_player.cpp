@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -40,6 +41,7 @@
 #include "platform/random.hpp"
 #include "platform/store/prefs_store.hpp"
 #include "platform/ui.hpp"
+#include "scenes/gameplay_parts.hpp"
 #include "scenes/scenes.hpp"
 
 namespace game::app {
@@ -64,6 +66,8 @@ constexpr Answer kAnswers[] = {
     {"ModesPanel", "ModesPanel/PlayMode"},
     {"EquipPanel", "EquipPanel/EquipOwnedWeapon"},
     {"EquipPanel", "EquipPanel/EquipweaponByAd"},
+    // No advertisement to unlock the gun: he closes the offer and goes on.
+    {"EquipPanel", "EquipPanel/CLosePanel"},
     {"GunEquipedPanel", "GunEquipedPanel/CLosePanel"},
     {"PickBoatDialogue/Next", "PickBoatDialogue/Next"},
 };
@@ -98,6 +102,10 @@ public:
     }
     bool Tap(const std::string& path, const std::string& why) override;
     bool Press(const std::string& path) override;
+    void Missing(const std::string& path) override {
+        if (!missing_.insert(path).second) return;
+        Log("error", fmt::format("the scene has no control or button at {}", path), {{"path", path}});
+    }
 
 private:
     /// A timeline entry of `kind` with its figures.
@@ -106,11 +114,14 @@ private:
         report_.Entry(gameplayStart_ < 0 ? -1.0 : engine_->time() - gameplayStart_, engine_->time(),
                       engine_->realtimeSinceStartup(), kind, text, figures);
     }
+    /// The button at `path` when it is shown and clickable; null otherwise (and an error line when the
+    /// scene has no button there at all).
+    engine::Button* ButtonAt(const std::string& path);
     void WatchFailure();
     void WatchWhereabouts();
-    /// Whether the player takes the phone call that rings now: once he has played every activity of his
-    /// own round that is played once, or late in the session.
-    [[nodiscard]] bool KeenOnAMission() const;
+    /// Whether the player takes the phone call that rings now (a story call, or a side call): once he has
+    /// played every activity of his own round that is played once, or (a story call) late in the session.
+    [[nodiscard]] bool KeenOnAMission(bool story) const;
     void WatchPanels();
     /// Taps `button` when `panel` is open (see the definition for a button that does not close it).
     bool Answered(const char* panel, const char* button);
@@ -140,6 +151,7 @@ private:
     std::map<std::string, int> answerTaps_;  // button → taps since its panel was last seen closed
     std::map<std::string, int> eventCounts_;
     std::map<std::string, int> tallies_;
+    std::set<std::string> missing_;  // paths reached for that name nothing, each told once
     std::vector<std::string> scenesLoaded_;
     MoneyWatch money_;
     TrafficWatch traffic_;
@@ -160,6 +172,7 @@ private:
 
     double gameplayStart_ = -1;
     double nextDecision_ = 0;
+    bool wasPaused_ = false;
     int stars_ = 0;
     bool inVehicle_ = false;
     bool dead_ = false;
@@ -268,9 +281,10 @@ void Session::WatchWhereabouts() {
          {"in", std::string(in)}});
 }
 
-bool Session::KeenOnAMission() const {
-    // Late in the session he takes the call all the same: the missions are part of the game too.
-    if (PlayTime() > 0.85 * options_.seconds) return true;
+bool Session::KeenOnAMission(bool story) const {
+    // Late in the session he takes a story call all the same: the story is part of the game too. Side
+    // calls wait until his round is done.
+    if (story && PlayTime() > 0.7 * options_.seconds) return true;
     for (std::size_t i = 0; i < activities_.size(); ++i)
         if (!activities_[i]->Repeats() && !played_[i]) return false;
     return true;
@@ -293,7 +307,10 @@ void Session::EndActivity(const char* how) {
 
 void Session::PlayInTheCity() {
     game::GameManager* gm = game::GameManager::Instance.get();
-    if (!gm || activities_.empty() || gm->OtherPanelactive || engine_->timeScale() == 0.f) return;
+    // Play stops under an open panel; a running ramp challenge keeps the flag that holds the offers back
+    // set, with no panel on the screen.
+    if (!gm || activities_.empty() || (gm->OtherPanelactive && !gm->PlayingRampLvl) || engine_->timeScale() == 0.f)
+        return;
     const auto* character = moves::Character();
     if (!character || character->IsDead()) return;
     // An accepted phone mission comes before whatever the player was doing (it is the first activity);
@@ -323,8 +340,14 @@ void Session::PlayInTheCity() {
     if (!running_) {
         // The first moments of play he looks about while the HUD and its buttons come up.
         if (PlayTime() < 3.0) return;
-        // Between activities he is on foot: whatever he still sits in, he gets out of first.
-        if (!moves::OnFoot()) {
+        // Between activities he is on foot: whatever he still sits in, he gets out of first, unless the next
+        // activity goes on in the car he drives.
+        std::size_t waiting = current_;
+        for (std::size_t tried = 0; tried < activities_.size() && played_[waiting] && !activities_[waiting]->Repeats(); ++tried)
+            waiting = (waiting + 1) % activities_.size();
+        const bool drivesOn = gm->InCar && activities_[waiting]->GoesOnInACar() && activities_[waiting]->Ready(*this);
+        if (drivesOn) current_ = waiting;
+        if (!moves::OnFoot() && !drivesOn) {
             if (!StoryMissionOnScreen(*this)) moves::LeaveVehicle(*this);
             if (!StoryMissionOnScreen(*this)) return;
         }
@@ -356,21 +379,27 @@ void Session::PlayInTheCity() {
         EndActivity("runs out of time");
 }
 
-bool Session::Press(const std::string& path) {
+engine::Button* Session::ButtonAt(const std::string& path) {
     engine::GameObject* o = engine_->FindObject(path);
-    if (!o || !o->activeInHierarchy()) return false;
-    auto* button = o->GetComponent<engine::Button>();
-    if (!button || !button->IsClickable()) return false;
+    auto* button = o ? o->GetComponent<engine::Button>() : nullptr;
+    if (!button) {
+        Missing(path);
+        return nullptr;
+    }
+    return o->activeInHierarchy() && button->IsClickable() ? button : nullptr;
+}
+
+bool Session::Press(const std::string& path) {
+    engine::Button* button = ButtonAt(path);
+    if (!button) return false;
     ++summary_.taps;
     button->Click();
     return true;
 }
 
 bool Session::Tap(const std::string& path, const std::string& why) {
-    engine::GameObject* o = engine_->FindObject(path);
-    if (!o || !o->activeInHierarchy()) return false;
-    auto* button = o->GetComponent<engine::Button>();
-    if (!button || !button->IsClickable()) return false;
+    engine::Button* button = ButtonAt(path);
+    if (!button) return false;
     Log("tap", fmt::format("player taps {} ({})", path, why), {{"button", path}});
     ++summary_.taps;
     button->Click();
@@ -444,11 +473,11 @@ void Session::Play() {
         if (engine::GameObject* panel = engine_->FindObject(loading); panel && panel->activeInHierarchy()) return;
     if (online_.Act(*engine_)) return;
 
-    if (AnswerStoryPanels(*engine_, random_, KeenOnAMission(), [this](const std::string& path, const std::string& why) {
+    if (AnswerStoryPanels(*engine_, random_, KeenOnAMission(true), [this](const std::string& path, const std::string& why) {
             return Tap(path, why);
         }))
         return;
-    if (AnswerSidePanels(*engine_, random_, KeenOnAMission(), [this](const std::string& path, const std::string& why) {
+    if (AnswerSidePanels(*engine_, random_, KeenOnAMission(false), [this](const std::string& path, const std::string& why) {
             return Tap(path, why);
         }))
         return;
@@ -474,16 +503,30 @@ void Session::Play() {
         }
     }
     // A dead player answers the revive panel: the first time with coins when he has them, then by
-    // advertisement, so both ways get tried.
+    // advertisement, so both ways get tried. An advertisement that does not come after two taps he gives
+    // up on, and pays when he can.
     if (engine::GameObject* revive = engine_->FindObject("RevivePanel"); revive && revive->activeInHierarchy()) {
-        if (summary_.revivals["coins"] == 0 && DATASAVER::instance().Coins() >= 1000)
-            Tap("RevivePanel/ReviveForCash", "pays to get back");
-        else
-            Tap("RevivePanel/ReviveForAd", "watches an advertisement to get back");
+        int& adTaps = answerTaps_[moves::kReviveForAd];
+        const bool canPay = DATASAVER::instance().Coins() >= 1000;
+        if (canPay && (summary_.revivals["coins"] == 0 || adTaps >= 2))
+            Tap(moves::kReviveForCoins, "pays to get back");
+        else if (adTaps < 2 || !canPay) {
+            if (Tap(moves::kReviveForAd, "watches an advertisement to get back")) {
+                ++adTaps;
+                // The advertisement takes a moment to come.
+                nextDecision_ = engine_->realtimeSinceStartup() + 3.0;
+            }
+        }
+        return;
+    }
+    answerTaps_[moves::kReviveForAd] = 0;
+    // The weapon wheel stops time while it is open: the gun is chosen at once.
+    if (engine::GameObject* wheel = engine_->FindObject("WeaponWheel"); wheel && wheel->activeInHierarchy()) {
+        Tap(moves::kChoosePistol, "takes the pistol");
         return;
     }
     // Now and then the player pauses, to look at the settings.
-    if (random_.Range(0, 200) < 1) Tap("PauseCanvas/OnClickPause", "takes a break");
+    if (random_.Range(0, 600) < 1) Tap(moves::kPause, "takes a break");
 }
 
 int Session::Run() {
@@ -543,6 +586,8 @@ int Session::Run() {
     sceneOptions.cityFile = options_.cityFile;
     online_.Prepare(*engine_, sceneOptions, options_.remoteConfig, options_.ads);
     scenes::RegisterScenes(*engine_, sceneOptions);
+    // He knows his city's streets, as the map shows them.
+    moves::ReadStreetMap(scenes::GameplayCity(options_.cityFile));
     summary_.coins.Update(DATASAVER::instance().Coins());
     summary_.bounty.Update(DATASAVER::instance().Bounty());
     startCrimes_ = DATASAVER::instance().CivilianKilled();
@@ -565,11 +610,20 @@ int Session::Run() {
             traffic_.Watch(*this);
             WatchWhereabouts();
         }
-        Play();
+        // While an advertisement covers the screen (the application is in the background) he only watches:
+        // no taps, no walking, and the activity's clock stands still.
+        if (engine_->paused()) {
+            if (!wasPaused_ && engine_->activeScene().name() == scenes::kGameplay) moves::LetGo(*this);
+            activitySince_ += engine::Engine::kFrameTime;
+            progressAt_ += engine::Engine::kFrameTime;
+        } else {
+            Play();
+        }
+        wasPaused_ = engine_->paused();
         online_.Watch(*engine_);
         daily_.Watch(*engine_);
         shop_.Watch(*engine_);
-        if (engine_->activeScene().name() == scenes::kGameplay) PlayInTheCity();
+        if (engine_->activeScene().name() == scenes::kGameplay && !engine_->paused()) PlayInTheCity();
         if (options_.hashEvery > 0 && engine_->frameCount() % static_cast<std::uint64_t>(options_.hashEvery) == 0)
             Log("hash", "state hash " + HashText(GameStateHash(*engine_)), {{"hash", HashText(GameStateHash(*engine_))}});
         if (progress_.enabled() && engine_->realtimeSinceStartup() - lastProgress >= 1.0) {

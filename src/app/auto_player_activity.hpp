@@ -42,6 +42,9 @@ public:
     virtual bool Tap(const std::string& path, const std::string& why) = 0;
     /// The same without a line of the timeline (for buttons pressed over and over, like the fire button).
     virtual bool Press(const std::string& path) = 0;
+    /// Writes an error line in the timeline, once for each path, when the player reaches for a button or a
+    /// control at `path` that the scene does not have: a misnamed path must not leave him pressing nothing.
+    virtual void Missing(const std::string& path) = 0;
 };
 
 /// How an activity's step went.
@@ -78,6 +81,9 @@ public:
     [[nodiscard]] virtual double Limit() const { return 90; }
     /// Whether it is played again on the next rounds of the list.
     [[nodiscard]] virtual bool Repeats() const { return true; }
+    /// Whether it can start with the player at the wheel of a car (it goes on in that car); the others start
+    /// with him on foot, and the session gets him out of whatever he sits in first.
+    [[nodiscard]] virtual bool GoesOnInACar() const { return false; }
 
 private:
     std::string name_;

@@ -45,7 +45,7 @@ bool AnswerStoryPanels(engine::Engine& engine, engine::Random& random, bool keen
                        const std::function<bool(const std::string&, const std::string&)>& tap) {
     if (Shown(engine, "CallMissionhandler/callPanel")) {
         const float choice = random.Range(0.f, 1.f);
-        if (keen && choice < 0.85f) return tap("CallMissionhandler/callPanel/acceptButton", "the phone rings; he answers");
+        if (keen) return tap("CallMissionhandler/callPanel/acceptButton", "the phone rings; he answers");
         if (!keen && choice < 0.7f)
             return tap("CallMissionhandler/callPanel/RejectWithoutAd", "the phone rings; later, he is busy");
         return tap("CallMissionhandler/callPanel/rejectButton", "the phone rings; he rejects it");
@@ -204,7 +204,7 @@ void FireAt(AutoPlayer& player, const engine::GameObject& target, float height) 
     character->StopMoving();
     character->FaceTowards(aim);
     hands->SetAimPoint(aim);
-    if (player.Press("HUDCanvas/CombatBtns/Fire")) player.Tally("mission shots");
+    if (player.Press(moves::kFire)) player.Tally("mission shots");
 }
 
 class PlayStoryMission : public Activity {
@@ -234,7 +234,7 @@ public:
         if (!StoryMissionOnScreen(player)) return Step::Done;
         if (leaveAt_ > 0 && elapsed > leaveAt_) {
             moves::ReleaseCarControls(player);
-            if (player.Tap("CallMissionhandler/LeaveMisBtn", "has had enough of the mission")) player.Tally("missions left");
+            if (player.Tap(moves::kLeaveMission, "has had enough of the mission")) player.Tally("missions left");
             return Step::Done;
         }
         if (idle_) return Step::Going;
@@ -281,8 +281,8 @@ private:
             phase_ = Phase::Task;
             return Step::Going;
         }
-        if (moves::WalkTo(player, car->transform().position(), 2.5f) || moves::Shown(player, "EnterCarBtn")) {
-            if (elapsed - tappedAt_ > 2.0 && player.Tap("EnterCarBtn", "stands by the mission car")) tappedAt_ = elapsed;
+        if (moves::WalkTo(player, car->transform().position(), 2.5f) || moves::Shown(player, moves::kEnterVehicle)) {
+            if (elapsed - tappedAt_ > 2.0 && player.Tap(moves::kEnterVehicle, "stands by the mission car")) tappedAt_ = elapsed;
         }
         return Step::Going;
     }
@@ -316,7 +316,7 @@ private:
             // A car that will not come free after a few tries: he leaves the mission rather than sit there.
             if (backs_ >= 4) {
                 moves::ReleaseCarControls(player);
-                if (player.Tap("CallMissionhandler/LeaveMisBtn", "the mission car is stuck fast")) player.Tally("missions left");
+                if (player.Tap(moves::kLeaveMission, "the mission car is stuck fast")) player.Tally("missions left");
                 return Step::Done;
             }
             return Step::Going;
@@ -338,7 +338,7 @@ private:
         }
         if (moves::Brake(player)) {
             moves::ReleaseCarControls(player);
-            player.Tap("Vehicles_Canves/ExitFromCar", "has reached the marked place");
+            player.Tap(moves::kExitCar, "has reached the marked place");
         }
         return Step::Going;
     }
@@ -354,8 +354,8 @@ private:
             if (car && !route_.empty())
                 turn = moves::TurnTowards(car->transform().position(), car->transform().forward(), route_.front());
             moves::Hold(player, moves::kGasPedal, false);
-            moves::Hold(player, "Vehicles_Canves/HandBrake", false);
-            moves::Hold(player, "Vehicles_Canves/Brake", true);
+            moves::Hold(player, moves::kHandBrake, false);
+            moves::Hold(player, moves::kBrakePedal, true);
             moves::Steer(player, turn > 0.f ? -1 : 1);
             return true;
         }
@@ -380,8 +380,7 @@ private:
 
     Step DriveTank(AutoPlayer& player, engine::GameObject* goal) {
         GameManager* gm = moves::Controller();
-        engine::GameObject* stickObject = moves::Find(player, "ZYTCanvas/TankJoystick");
-        auto* stick = stickObject ? stickObject->GetComponent<engine::TouchJoystick>() : nullptr;
+        engine::TouchJoystick* stick = moves::TankStick(player);
         if (!stick || !gm->CurrentTank) return Step::GiveUp;
         const engine::Transform& t = gm->CurrentTank->transform();
         // Near the gang he fires at the nearest gangster and runs it down with the tracks.
@@ -389,7 +388,7 @@ private:
         if (gangster) {
             if (auto* gun = gm->CurrentTank->GetComponent<engine::TankTurret>())
                 gun->SetAimPoint(gangster->transform().position() + glm::vec3(0.f, 1.f, 0.f));
-            player.Press("ZYTCanvas/TankFire");
+            player.Press(moves::kTankFire);
         }
         const engine::GameObject* aim = gangster ? gangster : goal;
         if (!aim) return Step::Going;
@@ -440,11 +439,11 @@ private:
         if (!car) return Step::GiveUp;
         if (!gm->InCar || gm->CurrentVehicle.get() != car) {
             if (gm->InCar) {
-                player.Tap("Vehicles_Canves/ExitFromCar", "wants the guarded car");
+                player.Tap(moves::kExitCar, "wants the guarded car");
                 return Step::Going;
             }
-            if (moves::WalkTo(player, car->transform().position(), 2.5f) || moves::Shown(player, "EnterCarBtn"))
-                if (elapsed - tappedAt_ > 2.0 && player.Tap("EnterCarBtn", "stands by the car to steal")) tappedAt_ = elapsed;
+            if (moves::WalkTo(player, car->transform().position(), 2.5f) || moves::Shown(player, moves::kEnterVehicle))
+                if (elapsed - tappedAt_ > 2.0 && player.Tap(moves::kEnterVehicle, "stands by the car to steal")) tappedAt_ = elapsed;
             return Step::Going;
         }
         engine::GameObject* point = ShownNamed("Lvl4EndP");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/auto_player_car.hpp"
 #include "app/auto_player_moves.hpp"
 #include "core/game_manager.hpp"
 #include "platform/engine.hpp"
@@ -18,7 +19,6 @@ namespace game::app {
 namespace {
 
 constexpr const char* kBike = "PlayerGarage/Bike";
-constexpr const char* kBikeInputs = "Bike_Camera";
 
 /// The nearest shown object among `paths` to `from`, or null.
 engine::GameObject* Nearest(AutoPlayer& player, const std::vector<std::string>& paths, glm::vec3 from) {
@@ -45,13 +45,11 @@ std::vector<std::string> Numbered(const std::string& prefix, int from, int to, c
 /// The motorbike kit's input operation `op` of the riding camera, with `value` (a finger on the
 /// throttle or the steering).
 void BikeInput(AutoPlayer& player, void (engine::BikeCamera::*op)(float), float value) {
-    engine::GameObject* rig = moves::Find(player, kBikeInputs);
-    if (auto* inputs = rig ? rig->GetComponent<engine::BikeCamera>() : nullptr) (inputs->*op)(value);
+    if (engine::BikeCamera* inputs = moves::BikeInputs(player)) (inputs->*op)(value);
 }
 
 void ReleaseBike(AutoPlayer& player) {
-    engine::GameObject* rig = moves::Find(player, kBikeInputs);
-    if (auto* inputs = rig ? rig->GetComponent<engine::BikeCamera>() : nullptr) {
+    if (engine::BikeCamera* inputs = moves::BikeInputs(player)) {
         inputs->BikeAccelStop();
         inputs->BikeTurnStop();
     }
@@ -65,12 +63,20 @@ void RideTowards(AutoPlayer& player, glm::vec3 goal, float kmh) {
     if (!control) return;
     const float turn = moves::TurnTowards(bike->transform().position(), bike->transform().forward(), goal);
     const float steer = std::min(std::abs(turn) / 30.f, 1.f);
+    // A sharp turn is taken at walking pace, so that it stays on the road.
+    if (std::abs(turn) > 45.f) kmh = std::min(kmh, 8.f);
     if (turn > 3.f)
         BikeInput(player, &engine::BikeCamera::BikeTurnRight, steer);
     else if (turn < -3.f)
         BikeInput(player, &engine::BikeCamera::BikeTurnLeft, steer);
-    else if (engine::GameObject* rig = moves::Find(player, kBikeInputs))
-        if (auto* inputs = rig->GetComponent<engine::BikeCamera>()) inputs->BikeTurnStop();
+    else if (engine::BikeCamera* inputs = moves::BikeInputs(player))
+        inputs->BikeTurnStop();
+    if (control->speed() > kmh + 8.f) {
+        BikeInput(player, &engine::BikeCamera::BikeAccelForward, 0.f);
+        BikeInput(player, &engine::BikeCamera::BikeAccelBack, 1.f);
+        return;
+    }
+    BikeInput(player, &engine::BikeCamera::BikeAccelBack, 0.f);
     BikeInput(player, &engine::BikeCamera::BikeAccelForward, control->speed() < kmh ? 1.f : 0.f);
 }
 
@@ -119,19 +125,20 @@ public:
                     engine::GameObject* pickup = Nearest(player, cash, moves::PlayerPosition());
                     goal_ = pickup ? pickup->transform().position() : moves::PlayerPosition() + glm::vec3(0, 0, 60);
                     route_ = moves::RoadRoute(moves::PlayerPosition(), goal_);
-                    player.Note(fmt::format("player rides towards ({:.0f}, {:.0f}) over {} turns", goal_.x, goal_.z,
-                                            route_.size()));
+                    std::string turns;
+                    for (const glm::vec3& p : route_) turns += fmt::format(" ({:.0f}, {:.0f})", p.x, p.z);
+                    player.Note(fmt::format("player rides towards ({:.0f}, {:.0f}) by{}", goal_.x, goal_.z, turns));
                     return Step::Going;
                 }
                 if (elapsed - since_ > 0.3 && !tapped_) {
-                    engine::GameObject* button = moves::Find(player, "EnterCarBtn");
+                    engine::GameObject* button = moves::Find(player, moves::kEnterVehicle);
                     const auto* entry = button ? button->GetComponent<VehicleEntryButton>() : nullptr;
                     if (!entry || entry->InReach() != bike) {
                         moves::WalkTo(player, bike->transform().position(), 0.3f);
                         return elapsed - since_ > 8 ? Step::GiveUp : Step::Going;
                     }
                     moves::StandStill();
-                    tapped_ = player.Tap("EnterCarBtn", "stands by his motorbike");
+                    tapped_ = player.Tap(moves::kEnterVehicle, "stands by his motorbike");
                 }
                 return elapsed - since_ > 8 ? Step::GiveUp : Step::Going;
             case Phase::Ride:
@@ -141,7 +148,9 @@ public:
                     phase_ = Phase::Return;
                     since_ = elapsed;
                     route_ = moves::RoadRoute(moves::PlayerPosition(), home_);
-                    player.Note(fmt::format("player rides back towards ({:.0f}, {:.0f})", home_.x, home_.z));
+                    std::string turns;
+                    for (const glm::vec3& p : route_) turns += fmt::format(" ({:.0f}, {:.0f})", p.x, p.z);
+                    player.Note(fmt::format("player rides back towards ({:.0f}, {:.0f}) by{}", home_.x, home_.z, turns));
                 }
                 return Step::Going;
             case Phase::Return:
@@ -155,7 +164,7 @@ public:
                 if (auto* control = gm->CurrentVehicle ? gm->CurrentVehicle->GetComponent<engine::BikeControl>() : nullptr;
                     control && control->speed() < 3.f) {
                     ReleaseBike(player);
-                    player.Tap("Bike_Canvas/ExitBike", "gets off");
+                    player.Tap(moves::kExitBike, "gets off");
                 }
                 return Step::Going;
         }
@@ -165,7 +174,7 @@ public:
         ReleaseBike(player);
         moves::StandStill();
         // Cut short on the motorbike, he gets off.
-        if (const GameManager* gm = moves::Controller(); gm && gm->InBike) player.Tap("Bike_Canvas/ExitBike", "gets off");
+        if (const GameManager* gm = moves::Controller(); gm && gm->InBike) player.Tap(moves::kExitBike, "gets off");
     }
     double Limit() const override { return 110; }
     bool Repeats() const override { return false; }
@@ -189,109 +198,17 @@ private:
     glm::vec3 home_{0.f};
 };
 
-// ---- by car: walk to the car, get in, drive a route, get out ----
+// ---- by car ----
 
-/// What the car activities share: the walk to the player's car, the entry button and the exit.
-class CarOuting : public Activity {
+/// Drives into the nearest ramp challenge's start, accepts it (the session answers its panel) and follows
+/// its route to the end point.
+class RampChallenge : public CarErrand {
 public:
-    using Activity::Activity;
-
+    RampChallenge() : CarErrand("rides a ramp challenge") {}
     bool Ready(AutoPlayer& player) override {
-        const GameManager* gm = moves::Controller();
-        return gm && gm->PlayerCar && gm->PlayerCar->activeInHierarchy() && moves::OnFoot() &&
-               moves::Flat(moves::PlayerPosition(), gm->PlayerCar->transform().position()) < 250.f &&
-               moves::Shown(player, "EnterCarBtn");
+        return CarErrand::Ready(player) &&
+               Nearest(player, Numbered("RamplevelStartPoints[", 0, 2, "]"), moves::PlayerPosition()) != nullptr;
     }
-    void Begin(AutoPlayer&) override {
-        phase_ = Phase::Walk;
-        tapped_ = false;
-    }
-
-    Step Tick(AutoPlayer& player, double elapsed) override {
-        GameManager* gm = moves::Controller();
-        engine::GameObject* car = gm ? gm->PlayerCar.get() : nullptr;
-        if (!car) return Step::GiveUp;
-        switch (phase_) {
-            case Phase::Walk:
-                if (moves::WalkTo(player, car->transform().position(), 2.5f) || elapsed > 60) {
-                    moves::StandStill();
-                    phase_ = Phase::GetIn;
-                    since_ = elapsed;
-                }
-                return Step::Going;
-            case Phase::GetIn:
-                if (gm->InCar) {
-                    phase_ = Phase::Drive;
-                    since_ = elapsed;
-                    Plan(player);
-                    return Step::Going;
-                }
-                if (elapsed - since_ > 0.3 && !tapped_) tapped_ = player.Tap("EnterCarBtn", "stands by his car");
-                return elapsed - since_ > 8 ? Step::GiveUp : Step::Going;
-            case Phase::Drive:
-                if (!gm->InCar) return Step::GiveUp;
-                if (Drive(player, elapsed - since_)) phase_ = Phase::Stop;
-                return Step::Going;
-            case Phase::Stop:
-                if (!gm->InCar) return Step::Done;
-                if (moves::Brake(player)) {
-                    moves::ReleaseCarControls(player);
-                    player.Tap("Vehicles_Canves/ExitFromCar", "has arrived");
-                }
-                return Step::Going;
-        }
-        return Step::GiveUp;
-    }
-    void End(AutoPlayer& player) override {
-        moves::ReleaseCarControls(player);
-        moves::StandStill();
-        // Cut short in the car, he gets out.
-        if (const GameManager* gm = moves::Controller(); gm && gm->InCar) player.Tap("Vehicles_Canves/ExitFromCar", "gets out");
-    }
-
-protected:
-    /// Chooses the route once the player sits in the car.
-    virtual void Plan(AutoPlayer& player) = 0;
-    /// One moment of the drive; true once it is over.
-    virtual bool Drive(AutoPlayer& player, double driving) = 0;
-
-private:
-    enum class Phase { Walk, GetIn, Drive, Stop };
-    Phase phase_ = Phase::Walk;
-    double since_ = 0;
-    bool tapped_ = false;
-};
-
-class PickupsAndSpeedCamera : public CarOuting {
-public:
-    PickupsAndSpeedCamera() : CarOuting("drives through a speed camera") {}
-    double Limit() const override { return 150; }
-    bool Repeats() const override { return false; }
-
-protected:
-    void Plan(AutoPlayer& player) override {
-        const glm::vec3 here = moves::PlayerPosition();
-        engine::GameObject* camera = Nearest(player, Numbered("SpeedCam", 1, 4, "/Trigger"), here);
-        // Over the roads to the camera, which stands across one: the last stretch runs through it.
-        toCamera_ = camera ? moves::RoadRoute(here, camera->transform().position()) : std::vector<glm::vec3>{};
-        if (camera)
-            player.Note(fmt::format("player heads for {} over {} turns", camera->transform().parent()->gameObject().name,
-                                    toCamera_.size()));
-    }
-    bool Drive(AutoPlayer& player, double driving) override {
-        if (driving > 130 || toCamera_.empty()) return true;
-        // Fast on the last stretch: 85 km/h shows as 140 on the camera.
-        const float kmh = toCamera_.size() <= 1 ? 85.f : 50.f;
-        return moves::DriveRoute(player, toCamera_, kmh, 1.5f);
-    }
-
-private:
-    std::vector<glm::vec3> toCamera_;
-};
-
-class RampChallenge : public CarOuting {
-public:
-    RampChallenge() : CarOuting("rides a ramp challenge") {}
     double Limit() const override { return 200; }
     bool Repeats() const override { return false; }
 
@@ -357,7 +274,6 @@ private:
 }  // namespace
 
 std::unique_ptr<Activity> RideTheMotorbikeActivity() { return std::make_unique<RideTheMotorbike>(); }
-std::unique_ptr<Activity> PickupsAndSpeedCameraActivity() { return std::make_unique<PickupsAndSpeedCamera>(); }
 std::unique_ptr<Activity> GoldBarActivity() { return std::make_unique<GoldBar>(); }
 std::unique_ptr<Activity> RampChallengeActivity() { return std::make_unique<RampChallenge>(); }
 

@@ -12,12 +12,10 @@ namespace game::app {
 /// Gets on the motorbike in the player's garage with the entry button, rides it towards the nearest
 /// cash pickup for a while and gets off with the exit button.
 [[nodiscard]] std::unique_ptr<Activity> RideTheMotorbikeActivity();
-/// Drives the player's car over the nearest cash pickup and through the nearest speed camera at speed.
-[[nodiscard]] std::unique_ptr<Activity> PickupsAndSpeedCameraActivity();
 /// Walks into the nearest gold bar (its panel is answered like every other panel).
 [[nodiscard]] std::unique_ptr<Activity> GoldBarActivity();
-/// Drives the player's car into the nearest ramp challenge's start, accepts it and follows its route to
-/// the end point.
+/// Drives a car (the one he sits in, or one he walks to) into the nearest ramp challenge's start, accepts
+/// it and follows its route to the end point.
 [[nodiscard]] std::unique_ptr<Activity> RampChallengeActivity();
 
 /// A panel of the money flows and the button the player answers it with.

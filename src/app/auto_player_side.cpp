@@ -36,7 +36,7 @@ void FireAt(AutoPlayer& player, const engine::GameObject& target) {
     character->StopMoving();
     character->FaceTowards(aim);
     hands->SetAimPoint(aim);
-    if (player.Press("HUDCanvas/CombatBtns/Fire")) player.Tally("side mission shots");
+    if (player.Press(moves::kFire)) player.Tally("side mission shots");
 }
 
 class PlaySideMission : public Activity {
@@ -73,7 +73,7 @@ public:
 private:
     Step LeaveVehicle(AutoPlayer& player) {
         if (moves::OnFoot()) return Step::Going;
-        if (moves::Brake(player)) player.Tap("Vehicles_Canves/ExitFromCar", "goes on foot for the side mission");
+        if (moves::Brake(player)) player.Tap(moves::kExitCar, "goes on foot for the side mission");
         return Step::Going;
     }
 
@@ -129,7 +129,7 @@ private:
             if (moves::WalkTo(player, own->transform().position(), 2.5f)) {
                 moves::StandStill();
                 if (elapsed - since_ > 1.0) {
-                    player.Tap("EnterCarBtn", "takes his car to ram the rival's");
+                    player.Tap(moves::kEnterVehicle, "takes his car to ram the rival's");
                     since_ = elapsed;
                 }
             }
@@ -138,7 +138,7 @@ private:
         const double now = player.engine().time();
         if (now < reverseUntil_) {
             moves::Hold(player, moves::kGasPedal, false);
-            moves::Hold(player, "Vehicles_Canves/Brake", true);
+            moves::Hold(player, moves::kBrakePedal, true);
             moves::Steer(player, 0);
             return Step::Going;
         }
@@ -178,12 +178,12 @@ public:
     ThrowTheBall() : Activity("throws the dog's ball") {}
 
     bool Ready(AutoPlayer& player) override {
-        return moves::OnFoot() && moves::Shown(player, "HUDCanvas/BallThrowBtn") && player.random().Range(0, 3) == 0;
+        return moves::OnFoot() && moves::Shown(player, moves::kThrowBall) && player.random().Range(0, 3) == 0;
     }
 
     void Begin(AutoPlayer& player) override {
         moves::StandStill();
-        thrown_ = player.Tap("HUDCanvas/BallThrowBtn", "throws the ball for the dog");
+        thrown_ = player.Tap(moves::kThrowBall, "throws the ball for the dog");
     }
 
     Step Tick(AutoPlayer& player, double elapsed) override {

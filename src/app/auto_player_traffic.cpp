@@ -11,6 +11,8 @@
 #include "core/game_manager.hpp"
 #include "platform/engine.hpp"
 #include "platform/kit/character/ai_character.hpp"
+#include "platform/kit/character/item_manager.hpp"
+#include "platform/kit/character/third_person_controller.hpp"
 #include "platform/kit/vehicles/car_controller.hpp"
 #include "traffic/traffic_manager.hpp"
 #include "traffic/traffic_vehicle_path_handler.hpp"
@@ -92,14 +94,14 @@ public:
                     return Step::Going;
                 }
                 if (gm->InCar) return Step::Going;
-                engine::GameObject* button = moves::Find(player, "EnterCarBtn");
+                engine::GameObject* button = moves::Find(player, moves::kEnterVehicle);
                 const auto* entry = button ? button->GetComponent<VehicleEntryButton>() : nullptr;
                 if (!entry || entry->InReach() != car) {
                     moves::WalkTo(player, car->transform().position(), 1.5f);
                     return Step::Going;
                 }
                 moves::StandStill();
-                if (inPhase - tappedAt_ > 2.0 && player.Tap("EnterCarBtn", "stands by the traffic car")) tappedAt_ = inPhase;
+                if (inPhase - tappedAt_ > 2.0 && player.Tap(moves::kEnterVehicle, "stands by the traffic car")) tappedAt_ = inPhase;
                 return Step::Going;
             }
             case Phase::RunOver: {
@@ -118,8 +120,12 @@ public:
             }
             case Phase::Ram: {
                 if (!gm->InCar) return Step::GiveUp;
-                if (watch_.carsWrecked() > wrecks_ || inPhase > 60) {
-                    SetPhase(player, Phase::GetOut, watch_.carsWrecked() > wrecks_ ? "a traffic car is wrecked" : "has had enough");
+                if (watch_.carsWrecked() > wrecks_) {
+                    SetPhase(player, Phase::GetOut, "a traffic car is wrecked");
+                    return Step::Going;
+                }
+                if (inPhase > 30) {
+                    SetPhase(player, Phase::Shoot, "the rams will not wreck one");
                     return Step::Going;
                 }
                 // Rams again and again: backs off after each run, so that the next one is a new blow, and goes
@@ -132,12 +138,58 @@ public:
                     });
                 if (cycle > 5.0) {
                     moves::Hold(player, moves::kGasPedal, false);
-                    moves::Hold(player, "Vehicles_Canves/SteerLeft", false);
-                    moves::Hold(player, "Vehicles_Canves/SteerRight", false);
-                    moves::Hold(player, "Vehicles_Canves/Brake", true);
+                    moves::Hold(player, moves::kSteerLeft, false);
+                    moves::Hold(player, moves::kSteerRight, false);
+                    moves::Hold(player, moves::kBrakePedal, true);
                 } else {
                     DriveAt(player, 60.f);
                 }
+                return Step::Going;
+            }
+            case Phase::Shoot: {
+                // On foot with a gun in his hand, at the nearest traffic car.
+                if (watch_.carsWrecked() > wrecks_) {
+                    SetPhase(player, Phase::GetOut, "a traffic car is wrecked");
+                    return Step::Going;
+                }
+                if (inPhase > 45) {
+                    SetPhase(player, Phase::GetOut, "has had enough");
+                    return Step::Going;
+                }
+                if (!moves::LeaveVehicle(player)) return Step::Going;
+                auto* character = moves::Character();
+                auto* hands = character ? character->gameObject().GetComponent<engine::ItemManager>() : nullptr;
+                if (!hands) return Step::GiveUp;
+                if (hands->CurrentGunKind() == 0) {
+                    if (!moves::Shown(player, "WeaponWheel"))
+                        player.Tap(moves::kInventory, "wants a gun in his hand");
+                    else
+                        player.Tap(moves::kChoosePistol, "takes the pistol");
+                    return Step::Going;
+                }
+                // Another traffic car, stopped by him standing in its way.
+                engine::GameObject* taken = car_.get();
+                if (!target_ || target_->IsDestroyRequested() || !IsTrafficCar(*target_) || target_.get() == taken)
+                    target_ = Nearest(moves::PlayerPosition(), 120.f, [taken](const engine::GameObject& o) {
+                        const auto* path = o.GetComponent<TrafficVehiclePathHandler>();
+                        return IsTrafficCar(o) && &o != taken && path && path->AIActive;
+                    });
+                if (!target_) return Step::Going;
+                const glm::vec3 at = target_->transform().position();
+                const auto* path = target_->GetComponent<TrafficVehiclePathHandler>();
+                if (path && path->vehicleSpeed > 2.f) {
+                    moves::WalkTo(player, at + target_->transform().forward() * kInFront, 1.f);
+                    return Step::Going;
+                }
+                if (moves::Flat(moves::PlayerPosition(), at) > (hands->CurrentGunKind() == 1 ? 9.f : 20.f)) {
+                    moves::WalkTo(player, at, 6.f);
+                    return Step::Going;
+                }
+                const glm::vec3 aim = at + glm::vec3(0.f, 0.8f, 0.f);
+                character->StopMoving();
+                character->FaceTowards(aim);
+                hands->SetAimPoint(aim);
+                player.Press(moves::kFire);
                 return Step::Going;
             }
             case Phase::GetOut:
@@ -154,7 +206,7 @@ public:
     bool Repeats() const override { return false; }
 
 private:
-    enum class Phase { StepInFront, GetIn, RunOver, Ram, GetOut };
+    enum class Phase { StepInFront, GetIn, RunOver, Ram, Shoot, GetOut };
 
     static engine::GameObject* Moving() {
         return Nearest(moves::PlayerPosition(), 120.f, [](const engine::GameObject& o) {
@@ -165,7 +217,7 @@ private:
 
     void SetPhase(AutoPlayer& player, Phase phase, const std::string& why) {
         static const char* const kNames[] = {"steps in front of a traffic car", "gets into it", "runs over a pedestrian",
-                                             "rams a traffic car", "gets out"};
+                                             "rams a traffic car", "shoots at a traffic car", "gets out"};
         phase_ = phase;
         since_ = engine::Engine::Current().time();
         tappedAt_ = -10;
@@ -196,6 +248,18 @@ private:
 void TrafficWatch::Watch(AutoPlayer& player) {
     const double now = player.engine().time();
     if (nextLine_ < 0) nextLine_ = now + kLineEvery;
+    // A car shot or rammed to a wreck goes within a few frames: the cars already seen are looked at in
+    // every frame, the scene for newcomers twice a second.
+    for (auto& [life, seen] : seen_) {
+        auto* o = static_cast<engine::GameObject*>(life->object);
+        if (!o || !seen.car || seen.ended) continue;
+        const auto* health = o->GetComponent<VehicleHealth>();
+        if (health && health->health <= 0.f) {
+            seen.ended = true;
+            ++carsWrecked_;
+            player.Note("traffic: a traffic car is wrecked");
+        }
+    }
     if (now < nextScan_) return;
     nextScan_ = now + 0.5;
     for (engine::GameObject* o : player.engine().activeScene().Objects()) {

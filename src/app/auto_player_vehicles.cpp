@@ -78,7 +78,7 @@ public:
     FlyTheHelicopter(std::string name, glm::vec3 goal) : Activity(std::move(name)), goal_(goal) {}
 
     bool Ready(AutoPlayer&) override {
-        return moves::OnFoot() && Nearest<HeliManager>(moves::PlayerPosition(), 450.f) &&
+        return moves::OnFoot() && Nearest<HeliManager>(moves::PlayerPosition(), 200.f) &&
                moves::Flat(moves::PlayerPosition(), goal_) > 60.f;
     }
     void Begin(AutoPlayer&) override {
@@ -92,7 +92,7 @@ public:
         engine::HelicopterController* heli = gm->InHeli ? gm->Heli.get() : nullptr;
         switch (phase_) {
             case Phase::Board: {
-                const Step s = WalkInto<HeliManager>(player, "EnterCarBtn", 450.f, [gm] { return gm->InHeli; },
+                const Step s = WalkInto<HeliManager>(player, moves::kEnterVehicle, 200.f, [gm] { return gm->InHeli; },
                                                      tappedAt_, elapsed);
                 if (s == Step::Done) {
                     phase_ = Phase::Climb;
@@ -141,7 +141,7 @@ public:
                     if ((height < 1.5f && std::abs(heli->speed()) < 3.f) || elapsed - landingSince_ > 30.0) {
                         Release(*heli);
                         player.Tally("helicopter flights");
-                        player.Tap("HeliControl/ExitHeli", "has landed");
+                        player.Tap(moves::kExitHeli, "has landed");
                         return Step::Done;
                     }
                 }
@@ -153,8 +153,8 @@ public:
     void End(AutoPlayer& player) override {
         GameManager* gm = moves::Controller();
         if (gm && gm->Heli) Release(*gm->Heli);
-        // A flight cut short ends on the ground all the same.
-        if (gm && gm->InHeli) player.Tap("HeliControl/ExitHeli", "gets out");
+        // A flight cut short ends on the ground all the same: the session brings it down before the next
+        // activity (see moves::LeaveVehicle).
         moves::StandStill();
     }
     double Limit() const override { return 150; }
@@ -194,7 +194,7 @@ public:
         GameManager* gm = moves::Controller();
         if (!gm) return Step::GiveUp;
         if (!boarded_) {
-            const Step s = WalkInto<TankManager>(player, "TankEnterBtn", 300.f, [gm] { return gm->InTank; },
+            const Step s = WalkInto<TankManager>(player, moves::kEnterTank, 300.f, [gm] { return gm->InTank; },
                                                  tappedAt_, elapsed);
             if (s == Step::Done) {
                 boarded_ = true;
@@ -236,16 +236,13 @@ public:
     void End(AutoPlayer& player) override {
         if (auto* stick = Stick(player)) stick->Release();
         GameManager* gm = moves::Controller();
-        if (gm && gm->InTank) player.Tap("ZYTCanvas/ExitTank", "gets out");
+        if (gm && gm->InTank) player.Tap(moves::kExitTank, "gets out");
     }
     double Limit() const override { return 120; }
     bool Repeats() const override { return false; }
 
 private:
-    static engine::TouchJoystick* Stick(AutoPlayer& player) {
-        engine::GameObject* o = moves::Find(player, "ZYTCanvas/TankJoystick");
-        return o ? o->GetComponent<engine::TouchJoystick>() : nullptr;
-    }
+    static engine::TouchJoystick* Stick(AutoPlayer& player) { return moves::TankStick(player); }
 
     std::vector<glm::vec3> way_;
     glm::vec3 river_;
@@ -283,7 +280,7 @@ public:
                 const glm::vec3 at = moves::PlayerPosition();
                 player.Note(fmt::format("player walks to the boats at ({:.0f}, {:.0f})", at.x, at.z));
             }
-            const Step s = WalkInto<BoatManager>(player, "EnterCarBtn", 250.f, [gm] { return gm->InBoat; },
+            const Step s = WalkInto<BoatManager>(player, moves::kEnterVehicle, 250.f, [gm] { return gm->InBoat; },
                                                  tappedAt_, elapsed, from_);
             if (s == Step::Done) {
                 boarded_ = true;
@@ -304,7 +301,7 @@ public:
             if (GroundBelow(exit, gm->CurrentBoat.get()) > -0.5f) {
                 Release(player);
                 player.Tally("boat trips");
-                player.Tap("BoatUi/ExitBoat", "is alongside the pier");
+                player.Tap(moves::kExitBoat, "is alongside the pier");
                 return Step::Done;
             }
         }
@@ -313,16 +310,16 @@ public:
         const float speed = boat ? boat->speed() : 0.f;
         const float distance = moves::Flat(t.position(), to_);
         const float wanted = distance < 25.f ? 8.f : 25.f;
-        moves::Hold(player, "BoatUi/BoatForward", speed < wanted && std::abs(turn) < 100.f);
-        moves::Hold(player, "BoatUi/BoatBackward", speed > wanted + 8.f);
-        moves::Hold(player, "BoatUi/BoatLeft", turn < -6.f);
-        moves::Hold(player, "BoatUi/BoatRight", turn > 6.f);
+        moves::Hold(player, moves::kBoatForward, speed < wanted && std::abs(turn) < 100.f);
+        moves::Hold(player, moves::kBoatBackward, speed > wanted + 8.f);
+        moves::Hold(player, moves::kBoatLeft, turn < -6.f);
+        moves::Hold(player, moves::kBoatRight, turn > 6.f);
         return Step::Going;
     }
     void End(AutoPlayer& player) override {
         Release(player);
         GameManager* gm = moves::Controller();
-        if (gm && gm->InBoat) player.Tap("BoatUi/ExitBoat", "gets out");
+        if (gm && gm->InBoat) player.Tap(moves::kExitBoat, "gets out");
     }
     double Limit() const override { return 90; }
     bool Repeats() const override { return false; }
@@ -334,7 +331,7 @@ private:
         return moves::Flat(here, kPierEnd) <= moves::Flat(here, kJettyEnd) ? kPierEnd : kJettyEnd;
     }
     static void Release(AutoPlayer& player) {
-        for (const char* b : {"BoatUi/BoatForward", "BoatUi/BoatBackward", "BoatUi/BoatLeft", "BoatUi/BoatRight"})
+        for (const char* b : {moves::kBoatForward, moves::kBoatBackward, moves::kBoatLeft, moves::kBoatRight})
             moves::Hold(player, b, false);
     }
 

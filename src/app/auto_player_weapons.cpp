@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "app/auto_player_moves.hpp"
@@ -13,6 +14,7 @@
 #include "platform/kit/character/third_person_controller.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/physics/physics.hpp"
+#include "traffic/traffic_vehicle_path_handler.hpp"
 #include "vehicles/vechicle_manager.hpp"
 
 namespace game::app {
@@ -44,7 +46,7 @@ bool ShootAt(AutoPlayer& player, const engine::GameObject& target, float height)
     character->FaceTowards(at);
     hands->SetAimPoint(at);
     const int before = hands->CurrentAmmoInClip();
-    const bool pressed = player.Press("HUDCanvas/CombatBtns/Fire");
+    const bool pressed = player.Press(moves::kFire);
     const bool fired = pressed && hands->CurrentAmmoInClip() != before;
     if (fired) player.Tally(fmt::format("shots with the {}", GunName(hands->CurrentGunKind())));
     return fired;
@@ -69,25 +71,25 @@ bool InSight(const engine::GameObject& target, float height) {
 
 engine::GameObject* Stand(AutoPlayer& player, const char* name) { return moves::Find(player, name); }
 
-/// Walks into the pistol stand (the pistol is handed over at once) and then into the rifle stand, whose
-/// offer the session's panel answers take (the advertisement, then the notice).
+/// Walks into the gun stands one after the other, from the pistol's (the pistol is handed over at once) on:
+/// the session's panel answers take each offer (the advertisement, then the notice) or, when no
+/// advertisement comes, close it, and he goes on to the next stand. He tries each gun he gets on the
+/// stand's target board and is done with two guns.
 class FetchGuns : public Activity {
 public:
     FetchGuns() : Activity("fetches guns from the gun stands") {}
 
     bool Ready(AutoPlayer& player) override {
-        engine::GameObject* stand = Stand(player, "PistolStand");
-        return moves::OnFoot() && stand && moves::Flat(moves::PlayerPosition(), stand->transform().position()) < 400.f;
+        engine::GameObject* stand = Stand(player, kStands[0]);
+        return moves::OnFoot() && stand && moves::Flat(moves::PlayerPosition(), stand->transform().position()) < 150.f;
     }
     void Begin(AutoPlayer&) override {
-        next_ = shots_ = 0;
-        noted_ = false;
+        next_ = shots_ = guns_ = 0;
+        noted_ = offered_ = false;
     }
 
-    Step Tick(AutoPlayer& player, double) override {
-        static const char* const kStands[] = {"PistolStand", "ARStand"};
-        static const int kGuns[] = {1, 2};
-        if (next_ >= 2) return Step::Done;
+    Step Tick(AutoPlayer& player, double elapsed) override {
+        if (guns_ >= 2 || next_ >= kStandCount) return guns_ > 0 ? Step::Done : Step::GiveUp;
         engine::GameObject* stand = Stand(player, kStands[next_]);
         if (!stand) return Step::GiveUp;
         if (GunInHand() == kGuns[next_]) {
@@ -98,12 +100,25 @@ public:
             }
             // He tries each gun on the stand's target board before he moves on.
             if (shots_ < 3) {
-                if (engine::GameObject* board = Stand(player, kStands[next_])) shots_ += ShootAt(player, *board, 4.f) ? 1 : 0;
+                shots_ += ShootAt(player, *stand, 4.f) ? 1 : 0;
                 return Step::Going;
             }
-            ++next_;
-            shots_ = 0;
-            noted_ = false;
+            Next();
+            ++guns_;
+            return Step::Going;
+        }
+        // The stand's offer was shown and has closed without the gun in his hand: on to the next stand.
+        if (moves::Shown(player, "EquipPanel")) {
+            offered_ = true;
+            offerClosedAt_ = -1;
+            return Step::Going;
+        }
+        if (offered_) {
+            if (offerClosedAt_ < 0) offerClosedAt_ = elapsed;
+            if (elapsed - offerClosedAt_ > 1.0) {
+                player.Note(fmt::format("player goes on without the {} of the {}", GunName(kGuns[next_]), kStands[next_]));
+                Next();
+            }
             return Step::Going;
         }
         moves::WalkTo(player, stand->transform().position(), 0.3f);
@@ -114,9 +129,22 @@ public:
     bool Repeats() const override { return false; }
 
 private:
+    static constexpr const char* kStands[] = {"PistolStand", "ARStand", "ShotgunStand", "RPGStand"};
+    static constexpr int kGuns[] = {1, 2, 3, 4};
+    static constexpr int kStandCount = 4;
+
+    void Next() {
+        ++next_;
+        shots_ = 0;
+        noted_ = offered_ = false;
+    }
+
     int next_ = 0;
     int shots_ = 0;
+    int guns_ = 0;
     bool noted_ = false;
+    bool offered_ = false;
+    double offerClosedAt_ = -1;
 };
 
 /// Finds a parked car that nobody drives and shoots it to a wreck: a crime.
@@ -144,9 +172,9 @@ public:
         // Fists only (the hospital puts the guns away): the pistol from the weapon inventory.
         if (GunInHand() == 0) {
             if (!moves::Shown(player, "WeaponWheel"))
-                player.Tap("InventoryBtn", "wants a gun in his hand");
+                player.Tap(moves::kInventory, "wants a gun in his hand");
             else
-                player.Tap("WeaponWheel/ChoosePistol", "takes the pistol");
+                player.Tap(moves::kChoosePistol, "takes the pistol");
             return Step::Going;
         }
         const float d = moves::Flat(moves::PlayerPosition(), car->transform().position());
@@ -171,8 +199,8 @@ public:
     double Limit() const override { return 60; }
 
 private:
-    /// The nearest parked car within 300 m that nobody drives and that is not a police car (his own car
-    /// counts as 60 m farther than it is).
+    /// The nearest parked car within 300 m that nobody drives and that is not a police car; his own car
+    /// counts as 60 m farther than it is, and a car the traffic drives is out of reach on foot.
     static engine::GameObject* Pick() {
         const glm::vec3 here = moves::PlayerPosition();
         engine::GameObject* best = nullptr;
@@ -180,6 +208,7 @@ private:
         for (VechicleManager* car : engine::Engine::Current().FindObjectsOfType<VechicleManager>()) {
             if (car->PlayerIn || car->PoliceCar || !car->gameObject().activeInHierarchy()) continue;
             if (car->HealthController && car->HealthController->IsDead()) continue;
+            if (const auto* path = car->gameObject().GetComponent<TrafficVehiclePathHandler>(); path && path->AIActive) continue;
             const float d = moves::Flat(here, car->transform().position()) + (car->PlayerCar ? 60.f : 0.f);
             if (d < nearest) {
                 nearest = d;
@@ -270,9 +299,16 @@ public:
     Step Tick(AutoPlayer& player, double) override {
         const GameManager* gm = moves::Controller();
         if (!gm || gm->currentPoliceStars == 0) return Step::GiveUp;
-        // He walks towards the nearest officer so that the fight comes to him.
-        if (engine::GameObject* officer = NearestOfficer(250.f))
-            moves::WalkTo(player, officer->transform().position(), 2.f);
+        // The police keep after him while one of them, standing or fallen, is close by: he stays among
+        // them and lets the others come; with none close he walks towards the nearest officer.
+        const glm::vec3 here = moves::PlayerPosition();
+        const bool close = std::any_of(gm->spawnedPoliceObjects.begin(), gm->spawnedPoliceObjects.end(), [&](const auto& o) {
+            return o && moves::Flat(here, o->transform().position()) < 20.f;
+        });
+        if (close)
+            moves::StandStill();
+        else if (engine::GameObject* officer = NearestOfficer(250.f))
+            moves::WalkTo(player, officer->transform().position(), 5.f);
         return Step::Going;
     }
     void End(AutoPlayer&) override { moves::StandStill(); }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -209,6 +210,8 @@ int PlaySession::Run() {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const Uint64 start = SDL_GetPerformanceCounter();
     std::uint64_t paceFrame = 0;
+    Uint64 lastShown = 0;
+    Uint64 showTook = 0;
     bool shot = false;
     while (!quit) {
         const std::uint64_t frame = engine_->frameCount();
@@ -237,7 +240,15 @@ int PlaySession::Run() {
 
         const bool wantShot = !options_.screenshotFile.empty() && !shot &&
                               static_cast<std::int64_t>(engine_->frameCount()) >= options_.screenshotFrame;
-        if (screen_ && (sdlVideo_ || wantShot)) {
+        // A fast replay shows a frame once a display refresh's worth of time (and no less than the last
+        // frame took to show) has gone into running the game since, not every frame it runs: drawing
+        // frames no one could see would only slow it down, and it never spends more of its time showing
+        // than running. The drawing changes nothing of the game.
+        bool show = sdlVideo_;
+        if (show && options_.fast)
+            show = frame == 0 || SDL_GetPerformanceCounter() - lastShown >= std::max<Uint64>(frequency / 60, showTook);
+        if (screen_ && (show || wantShot)) {
+            const Uint64 showStart = SDL_GetPerformanceCounter();
             Layout();
             screen_->Draw(*engine_, panels_, *controls_);
             if (wantShot) {
@@ -250,6 +261,8 @@ int PlaySession::Run() {
                 out_ << "screenshot " << options_.screenshotFile << " at frame " << engine_->frameCount() << "\n";
             }
             screen_->Present();
+            lastShown = SDL_GetPerformanceCounter();
+            showTook = lastShown - showStart;
         }
         // A live game (and a windowed replay, unless asked to run fast) keeps to real time: one engine
         // frame per 1/60 s; a machine that falls behind plays slower rather than in bursts.

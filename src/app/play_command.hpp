@@ -36,7 +36,8 @@ struct PlayOptions {
     std::int64_t screenshotFrame = -1;
     /// The software renderer even where an accelerated one exists.
     bool software = false;
-    /// A windowed replay runs as fast as it can instead of in real time.
+    /// A windowed replay runs as fast as it can instead of in real time, showing frames at the display's
+    /// rate (the screenshot frame is always drawn).
     bool fast = false;
     /// Stop after this many frames (0: until the window closes or the replay ends).
     std::uint64_t maxFrames = 0;

@@ -277,7 +277,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramIo& io) {
     playCmd->add_option("--screenshot", play.screenshotFile, "save the window as a PNG file at frame --at")->type_name("FILE");
     playCmd->add_option("--at", shotFrame, "the frame of the screenshot")->type_name("FRAME");
     playCmd->add_flag("--software", play.software, "use the software renderer");
-    playCmd->add_flag("--fast", play.fast, "a windowed replay runs as fast as it can");
+    playCmd->add_flag("--fast", play.fast, "a windowed replay runs as fast as it can, shown at the display rate");
     playCmd->add_option("--frames", maxFrames, "stop after this many frames (default: until the window closes)")
         ->type_name("N");
     playCmd->footer(std::string("Example:\n  gangcity play --record session.txt\n\n") + kExitCodes);

@@ -10,9 +10,10 @@ namespace {
 
 const std::array<std::string, 2> kWords{"ready", "nofill"};
 
-// The watch of an advertisement lasts this many seconds of real time, drawn between the two.
-constexpr double kShortestWatch = 5;
-constexpr double kLongestWatch = 30;
+// The watch of an advertisement lasts this many seconds of real time, drawn between the two. The game's
+// time runs on behind an advertisement, so a session of a few minutes stays one of play.
+constexpr double kShortestWatch = 2;
+constexpr double kLongestWatch = 8;
 
 }  // namespace
 

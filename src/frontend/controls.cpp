@@ -10,8 +10,13 @@
 #include "platform/kit/character/third_person_controller.hpp"
 #include "platform/kit/online/ad_simulation.hpp"
 #include "platform/kit/touch_control.hpp"
+#include "platform/kit/vehicles/bike_control.hpp"
+#include "platform/kit/vehicles/boat_controller.hpp"
+#include "platform/kit/vehicles/car_physics_settings.hpp"
 #include "platform/kit/vehicles/car_touch_controls.hpp"
 #include "platform/kit/vehicles/helicopter_controller.hpp"
+#include "platform/kit/vehicles/tank_controller.hpp"
+#include "platform/kit/vehicles/touch_inputs.hpp"
 #include "platform/ui.hpp"
 
 namespace game::frontend {
@@ -20,6 +25,11 @@ namespace {
 
 // A held fire key strikes or shoots again every this many frames.
 constexpr int kFireRepeatFrames = 10;
+// Degrees a held steering key turns the on-screen steering wheel each frame.
+constexpr float kWheelDegreesPerFrame = 9.f;
+// Pixels of drag that push a held joystick all the way, and degrees a pixel of drag turns the wheel.
+constexpr float kStickReach = 48.f;
+constexpr float kWheelDegreesPerPixel = 2.f;
 
 /// The first clickable button named `name` in the loaded scenes (active scene first).
 engine::Button* ClickableNamed(engine::Engine& engine, std::string_view name) {
@@ -175,6 +185,10 @@ void Controls::KeyDown(engine::Engine& engine, const std::string& key, const std
             if (auto* c = dynamic_cast<engine::ThirdPersonController*>(gm->PlayerController.get())) c->Jump();
     } else if (key == "F") {
         fireWait_ = 0;
+    } else if ((key == "Left Shift" || key == "Right Shift") && gm && gm->InCar) {
+        // Nitrous is the NOS button's tap: it spends a bottle and holds the boost while it lasts.
+        if (engine::GameObject* nos = gm->NOSBtn.get(); nos && nos->activeInHierarchy())
+            if (auto* b = nos->GetComponent<engine::Button>()) b->Click();
     }
 }
 
@@ -204,6 +218,9 @@ void Controls::PointerDown(engine::Engine& engine, std::int64_t pointer, glm::ve
             if (auto* pad = o->GetComponent<engine::TouchControl>()) {
                 pad->PointerDown();
                 padOf_[pointer] = pad;
+                padBox_[pointer] = w->box;
+                pointerAt_[pointer] = at;
+                PointerMove(pointer, at);
             }
             break;
         case Widget::Kind::Slider:
@@ -225,6 +242,19 @@ void Controls::PointerDown(engine::Engine& engine, std::int64_t pointer, glm::ve
 }
 
 void Controls::PointerMove(std::int64_t pointer, glm::vec2 at) {
+    // A held stick leans towards the pointer from its centre; a held steering wheel turns with the
+    // sideways drag.
+    if (auto held = padOf_.find(pointer); held != padOf_.end()) {
+        const glm::vec2 last = pointerAt_[pointer];
+        pointerAt_[pointer] = at;
+        if (auto* joystick = dynamic_cast<engine::TouchJoystick*>(held->second.get())) {
+            const Box& b = padBox_[pointer];
+            joystick->Move((at.x - (b.x + b.w / 2)) / kStickReach, -(at.y - (b.y + b.h / 2)) / kStickReach);
+        } else if (auto* wheel = dynamic_cast<engine::SteeringWheelControl*>(held->second.get())) {
+            wheel->Rotate((at.x - last.x) * kWheelDegreesPerPixel);
+        }
+        return;
+    }
     auto it = sliderOf_.find(pointer);
     if (it == sliderOf_.end()) return;
     engine::GameObject* o = it->second.get();
@@ -241,14 +271,25 @@ void Controls::PointerUp(std::int64_t pointer) {
         padOf_.erase(it);
         bool stillHeld = false;
         for (const auto& [other, held] : padOf_) stillHeld = stillHeld || held.get() == pad;
-        if (pad && !stillHeld) pad->PointerUp();
+        if (pad && !stillHeld) {
+            if (auto* joystick = dynamic_cast<engine::TouchJoystick*>(pad)) joystick->Release();
+            else pad->PointerUp();
+        }
     }
+    padBox_.erase(pointer);
+    pointerAt_.erase(pointer);
     sliderOf_.erase(pointer);
     sliderBox_.erase(pointer);
     if (pointer == 1) firing_ = false;
 }
 
-void Controls::Frame(engine::Engine& engine) {
+bool Controls::PointerHolds(const engine::TouchControl* pad) const {
+    for (const auto& [pointer, held] : padOf_)
+        if (held.get() == pad) return true;
+    return false;
+}
+
+void Controls::DriveKeys(engine::Engine& engine) {
     GameManager* gm = GameManager::Instance.get();
     const bool up = AnyHeld({"W", "Up"});
     const bool down = AnyHeld({"S", "Down"});
@@ -256,77 +297,155 @@ void Controls::Frame(engine::Engine& engine) {
     const bool right = AnyHeld({"D", "Right"});
     const bool shift = AnyHeld({"Left Shift", "Right Shift"});
     const bool space = held_.count("Space") > 0;
-    if (editing_) return;
 
-    // The car's on-screen controls the keyboard holds this frame; a control a pointer holds stays held.
+    // The on-screen buttons the keyboard holds this frame, as a finger would hold them: the car's
+    // pedals and arrows, the helicopter's eight flight buttons, the boat's four.
     std::vector<engine::Ref<engine::TouchControl>> pads;
-    engine::HelicopterController* heli = gm && gm->InHeli ? gm->Heli.get() : nullptr;
+    auto add = [&pads](bool on, engine::TouchControl* pad) {
+        if (on && pad) pads.push_back(pad);
+    };
+    engine::TouchControl* stick = nullptr;
+    float stickX = 0.f, stickY = 0.f;
     if (gm && gm->InCar) {
         if (auto* car = engine.FindObjectOfType<engine::CarTouchControls>()) {
-            auto add = [&pads](bool on, const engine::Ref<engine::TouchControl>& pad) {
-                if (on && pad) pads.push_back(pad);
+            add(up, car->gasPedal.get());
+            add(down, car->brakePedal.get());
+            add(space, car->handbrakeButton.get());
+            // The steering-wheel mode has no arrows: the keys turn the wheel.
+            engine::SteeringWheelControl* wheel = car->steeringWheel.get();
+            if (engine::CarPhysics::Settings().mobileController == engine::CarControllerMode::SteeringWheel && wheel) {
+                if (left != right) {
+                    stick = wheel;
+                    stickX = right ? 1.f : -1.f;
+                }
+            } else {
+                add(left, car->leftArrow.get());
+                add(right, car->rightArrow.get());
+            }
+        }
+    } else if (gm && gm->InHeli) {
+        if (engine::GameObject* canvas = gm->HeliControl.get()) {
+            auto button = [canvas](const char* name) -> engine::TouchControl* {
+                engine::Transform* t = canvas->transform().Find(name);
+                return t ? t->gameObject().GetComponent<engine::TouchControl>() : nullptr;
             };
-            add(up, car->gasPedal);
-            add(down, car->brakePedal);
-            add(left, car->leftArrow);
-            add(right, car->rightArrow);
-            add(space, car->handbrakeButton);
-            add(shift, car->nosButton);
+            add(space, button("SpeedUp"));
+            add(shift, button("SpeedDown"));
+            add(up, button("Forward"));
+            add(down, button("Backward"));
+            add(left, button("TurnLeft"));
+            add(right, button("TurnRight"));
+            add(held_.count("Q") > 0, button("TiltLeft"));
+            add(held_.count("R") > 0, button("TiltRight"));
+        }
+    } else if (gm && gm->InBoat && gm->CurrentBoat) {
+        if (auto* boat = gm->CurrentBoat->GetComponent<engine::BoatController>()) {
+            add(up, boat->forwardButton.get());
+            add(down || space, boat->backwardButton.get());
+            add(left, boat->leftButton.get());
+            add(right, boat->rightButton.get());
+        }
+    } else if (gm && gm->InTank && gm->CurrentTank) {
+        if (auto* tank = gm->CurrentTank->GetComponent<engine::TankController>(); tank && (up || down || left || right)) {
+            stick = tank->joystick.get();
+            stickX = static_cast<float>(right) - static_cast<float>(left);
+            stickY = static_cast<float>(up) - static_cast<float>(down);
         }
     }
-    auto pointerHolds = [this](engine::TouchControl* pad) {
-        for (const auto& [pointer, held] : padOf_)
-            if (held.get() == pad) return true;
-        return false;
-    };
     for (const auto& old : keyPads_) {
         engine::TouchControl* pad = old.get();
-        if (!pad || pointerHolds(pad)) continue;
+        if (!pad || PointerHolds(pad)) continue;
         if (std::none_of(pads.begin(), pads.end(), [pad](const auto& p) { return p.get() == pad; })) pad->PointerUp();
     }
     for (const auto& now : pads)
         if (engine::TouchControl* pad = now.get(); pad && !pad->pressed) pad->PointerDown();
     keyPads_ = std::move(pads);
 
-    if (heli) {
-        heli->forwardPressed = up;
-        heli->backwardPressed = down;
-        heli->turnLeftPressed = left;
-        heli->turnRightPressed = right;
-        heli->speedUpPressed = space;
-        heli->speedDownPressed = shift;
+    // A stick (the tank's) or the steering wheel, held by the keys unless a pointer holds it.
+    if (engine::TouchControl* held = keyStick_.get(); held && held != stick && !PointerHolds(held)) {
+        if (auto* joystick = dynamic_cast<engine::TouchJoystick*>(held)) joystick->Release();
+        else held->PointerUp();
+    }
+    keyStick_ = nullptr;
+    if (stick && !PointerHolds(stick)) {
+        if (auto* joystick = dynamic_cast<engine::TouchJoystick*>(stick)) {
+            joystick->Move(stickX, stickY);
+        } else if (auto* wheel = dynamic_cast<engine::SteeringWheelControl*>(stick)) {
+            if (!wheel->pressed) wheel->PointerDown();
+            wheel->Rotate(stickX * kWheelDegreesPerFrame);
+        }
+        keyStick_ = stick;
     }
 
+    // The motorbike's riding inputs go through its camera, as its canvas's touch inputs do.
+    const bool onBike = gm && gm->InBike;
+    engine::BikeCamera* bike = gm && gm->Bike_Camera ? gm->Bike_Camera->GetComponent<engine::BikeCamera>() : nullptr;
+    if (bike && (onBike || onBike_)) {
+        const int accel = onBike ? static_cast<int>(up) - static_cast<int>(down) : 0;
+        const int turn = onBike ? static_cast<int>(right) - static_cast<int>(left) : 0;
+        const bool brake = onBike && space;
+        const bool boost = onBike && shift;
+        if (accel != bikeAccel_) {
+            if (accel > 0) bike->BikeAccelForward(1.f);
+            else if (accel < 0) bike->BikeAccelBack(1.f);
+            else bike->BikeAccelStop();
+        }
+        if (turn != bikeTurn_) {
+            if (turn > 0) bike->BikeTurnRight(1.f);
+            else if (turn < 0) bike->BikeTurnLeft(1.f);
+            else bike->BikeTurnStop();
+        }
+        if (brake != bikeHandbrake_) bike->BikeHandBrake(brake ? 1.f : 0.f);
+        if (boost != bikeShift_) bike->BikeShift(boost ? 1.f : 0.f);
+        bikeAccel_ = accel;
+        bikeTurn_ = turn;
+        bikeHandbrake_ = brake;
+        bikeShift_ = boost;
+    }
+    onBike_ = onBike;
+}
+
+void Controls::WalkKeys() {
+    GameManager* gm = GameManager::Instance.get();
     // On foot the keys walk the character over the map: up is north, right is east, whichever way the
     // game's camera looks.
-    auto* character = gm && !(gm->InCar || gm->InBike || gm->InHeli || gm->InTank || gm->InBoat)
-                          ? dynamic_cast<engine::ThirdPersonController*>(gm->PlayerController.get())
-                          : nullptr;
-    if (character) {
-        glm::vec2 want{static_cast<float>(right) - static_cast<float>(left), static_cast<float>(up) - static_cast<float>(down)};
-        const bool moving = want.x != 0.f || want.y != 0.f;
-        if (moving || moving_) {
-            glm::vec2 input = want;
-            if (moving) want = glm::normalize(want);
-            if (character->cameraRelativeInput && character->cameraRig) {
-                const glm::vec3 f3 = character->cameraRig->transform().forward();
-                glm::vec2 f{f3.x, f3.z};
-                if (glm::length(f) > 1e-4f) {
-                    f = glm::normalize(f);
-                    const glm::vec2 r{f.y, -f.x};
-                    input = {glm::dot(want, r), glm::dot(want, f)};
-                }
-            } else {
-                input = want;
-            }
-            character->SetMoveInput(input.x, input.y);
-            moving_ = moving;
-        }
-        if (character->isRunning != shift) character->SetRunning(shift);
-    } else {
+    auto* character = gm && !InVehicle(*gm) ? dynamic_cast<engine::ThirdPersonController*>(gm->PlayerController.get())
+                                             : nullptr;
+    if (!character) {
         moving_ = false;
+        return;
     }
+    const bool up = AnyHeld({"W", "Up"});
+    const bool down = AnyHeld({"S", "Down"});
+    const bool left = AnyHeld({"A", "Left"});
+    const bool right = AnyHeld({"D", "Right"});
+    const bool shift = AnyHeld({"Left Shift", "Right Shift"});
+    glm::vec2 want{static_cast<float>(right) - static_cast<float>(left), static_cast<float>(up) - static_cast<float>(down)};
+    const bool moving = want.x != 0.f || want.y != 0.f;
+    if (moving || moving_) {
+        glm::vec2 input = want;
+        if (moving) want = glm::normalize(want);
+        if (character->cameraRelativeInput && character->cameraRig) {
+            const glm::vec3 f3 = character->cameraRig->transform().forward();
+            glm::vec2 f{f3.x, f3.z};
+            if (glm::length(f) > 1e-4f) {
+                f = glm::normalize(f);
+                const glm::vec2 r{f.y, -f.x};
+                input = {glm::dot(want, r), glm::dot(want, f)};
+            }
+        } else {
+            input = want;
+        }
+        character->SetMoveInput(input.x, input.y);
+        moving_ = moving;
+    }
+    if (character->isRunning != shift) character->SetRunning(shift);
+}
 
+void Controls::Frame(engine::Engine& engine) {
+    if (editing_) return;
+    DriveKeys(engine);
+    WalkKeys();
     const bool fire = firing_ || held_.count("F") > 0;
     if (fire) {
         if (fireWait_ <= 0) {

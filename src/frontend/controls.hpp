@@ -65,6 +65,10 @@ private:
     void PointerMove(std::int64_t pointer, glm::vec2 at);
     void PointerUp(std::int64_t pointer);
     bool AnyHeld(std::initializer_list<const char*> keys) const;
+    /// The held keys on the on-screen controls of what the player sits in.
+    void DriveKeys(engine::Engine& engine);
+    void WalkKeys();
+    [[nodiscard]] bool PointerHolds(const engine::TouchControl* pad) const;
 
     int width_;
     int height_;
@@ -74,8 +78,20 @@ private:
     std::map<std::int64_t, engine::Ref<engine::TouchControl>> padOf_;
     std::map<std::int64_t, engine::Ref<engine::GameObject>> sliderOf_;
     std::map<std::int64_t, Box> sliderBox_;
+    /// Where each pointer was last (a held joystick or steering wheel follows its drag).
+    std::map<std::int64_t, glm::vec2> pointerAt_;
+    std::map<std::int64_t, Box> padBox_;
     /// Controls the keyboard pressed on the last frame.
     std::vector<engine::Ref<engine::TouchControl>> keyPads_;
+    /// The tank's stick or the car's steering wheel as the keyboard holds it (null when it does not).
+    engine::Ref<engine::TouchControl> keyStick_;
+    /// The motorbike inputs the keys gave last: throttle (1), brake (-1) or neither; steer; hand brake;
+    /// shift. They are passed on when they change.
+    int bikeAccel_ = 0;
+    int bikeTurn_ = 0;
+    bool bikeHandbrake_ = false;
+    bool bikeShift_ = false;
+    bool onBike_ = false;
     engine::Ref<engine::GameObject> editing_;
     std::string editText_;
     bool moving_ = false;

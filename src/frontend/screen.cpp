@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "core/game_manager.hpp"
@@ -44,7 +45,8 @@ constexpr std::size_t kMaxTexts = 600;
 constexpr std::uint32_t kWhite = 0xffffffff;
 constexpr std::uint32_t kInk = 0x141418ff;
 constexpr std::uint32_t kPanel = 0x1c2230e8;
-constexpr std::uint32_t kHudBack = 0x10141cc0;
+// Opaque: written rather than blended under the read-outs every frame.
+constexpr std::uint32_t kHudBack = 0x10141cff;
 constexpr std::uint32_t kButton = 0x3a6ea5ff;
 constexpr std::uint32_t kButtonOff = 0x4a4f58ff;
 constexpr std::uint32_t kPad = 0x2a7a4aff;
@@ -80,6 +82,7 @@ struct Screen::Thing {
 std::unique_ptr<Screen> Screen::Open(const ScreenOptions& options, const CityData* city, std::string& error) {
     std::unique_ptr<Screen> s(new Screen());
     s->options_ = options;
+    s->shapes_ = std::make_unique<Shapes>();
     s->city_ = city;
     if (options.window) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -94,7 +97,12 @@ std::unique_ptr<Screen> Screen::Open(const ScreenOptions& options, const CityDat
         }
         const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
         if (!options.software) s->renderer_ = SDL_CreateRenderer(s->window_, -1, SDL_RENDERER_ACCELERATED | vsync);
-        if (!s->renderer_) s->renderer_ = SDL_CreateRenderer(s->window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!s->renderer_) {
+            // Without an accelerated renderer the frame is drawn straight into the window's own surface,
+            // so the city's tiles can be copied into it row by row.
+            s->target_ = SDL_GetWindowSurface(s->window_);
+            if (s->target_) s->renderer_ = SDL_CreateSoftwareRenderer(s->target_);
+        }
         if (!s->renderer_) {
             error = fmt::format("cannot make a renderer for the window: {}", SDL_GetError());
             return nullptr;
@@ -110,6 +118,7 @@ std::unique_ptr<Screen> Screen::Open(const ScreenOptions& options, const CityDat
             error = fmt::format("cannot make a software renderer: {}", SDL_GetError());
             return nullptr;
         }
+        s->target_ = s->surface_;
     }
     SDL_SetRenderDrawBlendMode(s->renderer_, SDL_BLENDMODE_BLEND);
     if (!TTF_WasInit() && TTF_Init() != 0) {
@@ -129,8 +138,9 @@ std::unique_ptr<Screen> Screen::Open(const ScreenOptions& options, const CityDat
 }
 
 Screen::~Screen() {
-    for (auto& [key, texture] : tiles_) SDL_DestroyTexture(texture);
+    DropTiles();
     for (auto& [key, entry] : texts_) SDL_DestroyTexture(std::get<0>(entry));
+    for (auto& [key, picture] : plates_) SDL_FreeSurface(picture);
     for (auto& [size, font] : fonts_) TTF_CloseFont(font);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
@@ -147,6 +157,8 @@ Box Screen::CoinReadout() { return {16.f, 12.f, 240.f, 26.f}; }
 
 void Screen::Fill(float x, float y, float w, float h, std::uint32_t rgba) {
     const SDL_Color c = Color(rgba);
+    // An opaque fill is written, not blended: the software renderer blends every pixel otherwise.
+    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     const SDL_FRect r{x, y, w, h};
     SDL_RenderFillRectF(renderer_, &r);
@@ -154,6 +166,7 @@ void Screen::Fill(float x, float y, float w, float h, std::uint32_t rgba) {
 
 void Screen::Frame(float x, float y, float w, float h, std::uint32_t rgba) {
     const SDL_Color c = Color(rgba);
+    SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     const SDL_FRect r{x, y, w, h};
     SDL_RenderDrawRectF(renderer_, &r);
@@ -191,35 +204,155 @@ void Screen::Text(const std::string& text, float x, float y, int size, std::uint
     SDL_RenderCopyF(renderer_, texture, &src, &dst);
 }
 
-SDL_Texture* Screen::Tile(float scale, int tx, int ty) {
+void Screen::DropTiles() {
+    for (auto& [key, tile] : tiles_) {
+        if (tile.texture) SDL_DestroyTexture(tile.texture);
+        if (tile.surface) SDL_FreeSurface(tile.surface);
+    }
+    tiles_.clear();
+}
+
+const Screen::CityTile& Screen::Tile(float scale, int tx, int ty) {
     const auto key = std::make_tuple(static_cast<int>(std::lround(scale * 1000.f)), tx, ty);
     if (auto it = tiles_.find(key); it != tiles_.end()) return it->second;
-    if (tiles_.size() >= kMaxTiles) {
-        for (auto& [k, t] : tiles_) SDL_DestroyTexture(t);
-        tiles_.clear();
-    }
+    if (tiles_.size() >= kMaxTiles) DropTiles();
     const float span = kTilePixels / scale;
     CityRect region;
     region.min = city_->bounds.min + glm::vec2(static_cast<float>(tx), static_cast<float>(ty)) * span;
     region.max = region.min + glm::vec2(span);
-    SDL_Texture* texture = nullptr;
-    if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kTilePixels, kTilePixels, 32, SDL_PIXELFORMAT_ARGB8888)) {
+    CityTile tile;
+    // Drawn in the format of the frame it is copied into (in software), so a copy is a plain one.
+    const Uint32 format = target_ ? target_->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+    if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kTilePixels, kTilePixels, 32, format)) {
         if (SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface)) {
             SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
             DrawCityRegion(*city_, r, region, kTilePixels, std::clamp(scale / 3.f, 0.6f, 2.f));
             SDL_RenderPresent(r);
             SDL_DestroyRenderer(r);
-            texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            if (target_) {
+                tile.surface = surface;
+                surface = nullptr;
+            } else {
+                tile.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+                // A tile is opaque (the sea under everything): copied, not blended.
+                if (tile.texture) SDL_SetTextureBlendMode(tile.texture, SDL_BLENDMODE_NONE);
+            }
         }
-        SDL_FreeSurface(surface);
+        if (surface) SDL_FreeSurface(surface);
     }
     ++tilesMade_;
-    tiles_[key] = texture;
-    return texture;
+    return tiles_[key] = tile;
 }
 
-void Screen::DrawCity(glm::vec2 centre, float scale, int vx, int vy, int vw, int vh) {
+void Screen::CopyTile(const CityTile& tile, int x, int y, const SDL_Rect& clip, const std::vector<SDL_Rect>* covered) {
+    if (tile.texture) {
+        const SDL_Rect dst{x, y, kTilePixels, kTilePixels};
+        SDL_RenderCopy(renderer_, tile.texture, nullptr, &dst);
+        return;
+    }
+    Put(tile.surface, x, y, clip, covered);
+}
+
+void Screen::Put(const SDL_Surface* picture, int x, int y, const SDL_Rect& clip, const std::vector<SDL_Rect>* covered) {
+    if (!picture || !target_) return;
+    // The frame's own pixels, a row at a time: several times quicker than the software renderer's copy.
+    const int x0 = std::max(x, clip.x), x1 = std::min(x + picture->w, clip.x + clip.w);
+    const int y0 = std::max(y, clip.y), y1 = std::min(y + picture->h, clip.y + clip.h);
+    if (x0 >= x1 || y0 >= y1) return;
+    const int bytes = target_->format->BytesPerPixel;
+    const auto* src = static_cast<const std::uint8_t*>(picture->pixels);
+    auto* dst = static_cast<std::uint8_t*>(target_->pixels);
+    auto copy = [&](int row, int from, int to) {
+        if (from >= to) return;
+        std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * target_->pitch + static_cast<std::ptrdiff_t>(from) * bytes,
+                    src + static_cast<std::ptrdiff_t>(row - y) * picture->pitch +
+                        static_cast<std::ptrdiff_t>(from - x) * bytes,
+                    static_cast<std::size_t>(to - from) * static_cast<std::size_t>(bytes));
+    };
+    // The rectangles something opaque is drawn over later in the frame are left out (sorted by their
+    // left edge, they do not overlap).
+    std::vector<const SDL_Rect*> across;
+    for (int row = y0; row < y1; ++row) {
+        across.clear();
+        if (covered)
+            for (const SDL_Rect& r : *covered)
+                if (row >= r.y && row < r.y + r.h && r.x < x1 && r.x + r.w > x0) across.push_back(&r);
+        int from = x0;
+        for (const SDL_Rect* r : across) {
+            copy(row, from, std::min(r->x, x1));
+            from = std::max(from, r->x + r->w);
+        }
+        copy(row, from, x1);
+    }
+}
+
+std::uint32_t Screen::PlateFill(const Widget& w, float alpha) {
+    const std::uint32_t rgba = w.kind == Widget::Kind::Pad ? (w.pressed ? kPadDown : kPad) : (w.enabled ? kButton : kButtonOff);
+    const std::uint8_t a = static_cast<std::uint8_t>(std::clamp(alpha, 0.f, 1.f) * 255.f);
+    return (rgba & 0xffffff00u) | static_cast<std::uint32_t>((rgba & 0xffu) * a / 255u);
+}
+
+bool Screen::PlateIsPicture(std::uint32_t fill, float alpha) const {
+    return target_ && alpha >= 1.f && (fill & 0xffu) == 0xffu;
+}
+
+Box Screen::PlateBox(const Box& b) {
+    return {static_cast<float>(std::lround(b.x)), static_cast<float>(std::lround(b.y)),
+            static_cast<float>(std::lround(b.w)), static_cast<float>(std::lround(b.h))};
+}
+
+void Screen::Plate(const std::string& label, const Box& b, std::uint32_t fill, int size, float inset, float alpha) {
+    // A faded plate, or one drawn by an accelerated renderer, is a fill and a text as any.
+    if (!PlateIsPicture(fill, alpha)) {
+        const auto ink = (kWhite & 0xffffff00u) | static_cast<std::uint32_t>(std::clamp(alpha, 0.f, 1.f) * 255.f);
+        Fill(b.x, b.y, b.w, b.h, fill);
+        Text(label, b.x + b.w / 2, b.y + b.h / 2, size, ink, true, b.w - inset);
+        return;
+    }
+    const int w = static_cast<int>(std::lround(b.w)), h = static_cast<int>(std::lround(b.h));
+    const auto key = std::make_tuple(label, w, h, fill, size);
+    auto it = plates_.find(key);
+    if (it == plates_.end()) {
+        if (plates_.size() > kMaxTexts) {
+            for (auto& [k, picture] : plates_) SDL_FreeSurface(picture);
+            plates_.clear();
+        }
+        // The plate's picture, made once: its colour with its label centred on it.
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, target_->format->format);
+        if (!picture) return;
+        const SDL_Color c = Color(fill);
+        SDL_FillRect(picture, nullptr, SDL_MapRGBA(picture->format, c.r, c.g, c.b, c.a));
+        TTF_Font*& font = fonts_[size];
+        if (!font) font = TTF_OpenFont(fontPath_.c_str(), size);
+        if (font && !label.empty())
+            if (SDL_Surface* text = TTF_RenderUTF8_Blended(font, label.c_str(), Color(kWhite))) {
+                const int shown = std::min(text->w, std::max(0, w - static_cast<int>(inset)));
+                SDL_Rect src{0, 0, shown, text->h};
+                SDL_Rect dst{(w - shown) / 2, (h - text->h) / 2, shown, text->h};
+                SDL_BlitSurface(text, &src, picture, &dst);
+                SDL_FreeSurface(text);
+            }
+        it = plates_.emplace(key, picture).first;
+    }
+    // Whatever was asked of the renderer so far lies under the plate.
+    SDL_RenderFlush(renderer_);
+    const SDL_Rect screen{0, 0, options_.width, options_.height};
+    Put(it->second, static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)), screen);
+}
+
+bool Screen::Covers(glm::vec2 centre, float scale, int vw, int vh) const {
+    if (!city_) return false;
+    const glm::vec2 half{vw / 2.f / scale, vh / 2.f / scale};
+    const glm::vec2 lo = centre - half, hi = centre + half;
+    return lo.x >= city_->bounds.min.x && lo.y >= city_->bounds.min.y && hi.x <= city_->bounds.max.x &&
+           hi.y <= city_->bounds.max.y;
+}
+
+void Screen::DrawCity(glm::vec2 centre, float scale, int vx, int vy, int vw, int vh, const std::vector<SDL_Rect>* covered) {
     if (!city_) return;
+    // Whatever was asked of the renderer so far lies under the city's pixels written directly.
+    if (target_) SDL_RenderFlush(renderer_);
+    const SDL_Rect clip{vx, vy, vw, vh};
     const float span = kTilePixels / scale;
     // World extent of the view.
     const float halfW = vw / 2.f / scale, halfH = vh / 2.f / scale;
@@ -233,14 +366,12 @@ void Screen::DrawCity(glm::vec2 centre, float scale, int vx, int vy, int vw, int
     const int tyMax = static_cast<int>(std::ceil(size.y / span)) - 1;
     for (int ty = std::max(0, ty0); ty <= std::min(ty1, tyMax); ++ty)
         for (int tx = std::max(0, tx0); tx <= std::min(tx1, txMax); ++tx) {
-            SDL_Texture* t = Tile(scale, tx, ty);
-            if (!t) continue;
+            const CityTile& t = Tile(scale, tx, ty);
             // The tile's north-west corner on the screen.
             const float wx = city_->bounds.min.x + tx * span;
             const float wz = city_->bounds.min.y + (ty + 1) * span;
-            const SDL_FRect dst{vx + vw / 2.f + (wx - centre.x) * scale, vy + vh / 2.f - (wz - centre.y) * scale,
-                                static_cast<float>(kTilePixels), static_cast<float>(kTilePixels)};
-            SDL_RenderCopyF(renderer_, t, nullptr, &dst);
+            CopyTile(t, static_cast<int>(std::floor(vx + vw / 2.f + (wx - centre.x) * scale)),
+                     static_cast<int>(std::floor(vy + vh / 2.f - (wz - centre.y) * scale)), clip, covered);
         }
 }
 
@@ -282,26 +413,61 @@ void Screen::RefreshThings(engine::Engine& engine) {
     }
 }
 
-namespace {
+/// Shapes gathered for one draw call: the moving things of a view are many small quads and triangles,
+/// and one geometry call for all of them costs the renderer far less than one call each.
+struct Screen::Shapes {
+    struct Batch {
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+    };
+    /// Opaque shapes are written as they are; see-through ones (areas) are blended, under the rest.
+    Batch opaque;
+    Batch clear;
 
-/// The corners of a box turned by `yaw` degrees about its centre, on the screen.
-void Quad(SDL_Renderer* r, glm::vec2 c, glm::vec2 halfRight, glm::vec2 halfFwd, SDL_Color color) {
-    const glm::vec2 p[4] = {c - halfRight - halfFwd, c - halfRight + halfFwd, c + halfRight + halfFwd, c + halfRight - halfFwd};
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = {{p[i].x, p[i].y}, color, {0, 0}};
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(r, nullptr, v, 4, idx, 6);
-}
-
-void Triangle(SDL_Renderer* r, glm::vec2 a, glm::vec2 b, glm::vec2 c, SDL_Color color) {
-    const SDL_Vertex v[3] = {{{a.x, a.y}, color, {0, 0}}, {{b.x, b.y}, color, {0, 0}}, {{c.x, c.y}, color, {0, 0}}};
-    SDL_RenderGeometry(r, nullptr, v, 3, nullptr, 0);
-}
-
-}  // namespace
+    static void Vertex(Batch& b, glm::vec2 p, SDL_Color c) { b.vertices.push_back({{p.x, p.y}, c, {0.f, 0.f}}); }
+    Batch& For(SDL_Color c) { return c.a == 255 ? opaque : clear; }
+    /// A box about `c` with the half axes given (turned as its heading is).
+    void Quad(glm::vec2 c, glm::vec2 halfRight, glm::vec2 halfFwd, SDL_Color color) {
+        Batch& b = For(color);
+        const int base = static_cast<int>(b.vertices.size());
+        Vertex(b, c - halfRight - halfFwd, color);
+        Vertex(b, c - halfRight + halfFwd, color);
+        Vertex(b, c + halfRight + halfFwd, color);
+        Vertex(b, c + halfRight - halfFwd, color);
+        for (int i : {0, 1, 2, 0, 2, 3}) b.indices.push_back(base + i);
+    }
+    void Triangle(glm::vec2 p, glm::vec2 q, glm::vec2 r, SDL_Color color) {
+        Batch& b = For(color);
+        const int base = static_cast<int>(b.vertices.size());
+        Vertex(b, p, color);
+        Vertex(b, q, color);
+        Vertex(b, r, color);
+        for (int i : {0, 1, 2}) b.indices.push_back(base + i);
+    }
+    void Rect(float x, float y, float w, float h, SDL_Color color) {
+        Quad({x + w / 2, y + h / 2}, {w / 2, 0.f}, {0.f, h / 2}, color);
+    }
+    void Outline(float x, float y, float w, float h, SDL_Color color) {
+        Rect(x, y, w, 1.f, color);
+        Rect(x, y + h - 1.f, w, 1.f, color);
+        Rect(x, y, 1.f, h, color);
+        Rect(x + w - 1.f, y, 1.f, h, color);
+    }
+    void Draw(SDL_Renderer* r) {
+        for (auto [batch, mode] : {std::pair{&clear, SDL_BLENDMODE_BLEND}, std::pair{&opaque, SDL_BLENDMODE_NONE}}) {
+            if (batch->indices.empty()) continue;
+            SDL_SetRenderDrawBlendMode(r, mode);
+            SDL_RenderGeometry(r, nullptr, batch->vertices.data(), static_cast<int>(batch->vertices.size()),
+                               batch->indices.data(), static_cast<int>(batch->indices.size()));
+            batch->vertices.clear();
+            batch->indices.clear();
+        }
+    }
+};
 
 void Screen::DrawThings(engine::Engine& engine, glm::vec2 centre, float scale, int vx, int vy, int vw, int vh, bool small) {
     RefreshThings(engine);
+    Shapes& shapes = *shapes_;
     auto toScreen = [&](glm::vec3 w) {
         return glm::vec2{vx + vw / 2.f + (w.x - centre.x) * scale, vy + vh / 2.f - (w.z - centre.y) * scale};
     };
@@ -337,10 +503,10 @@ void Screen::DrawThings(engine::Engine& engine, glm::vec2 centre, float scale, i
                 if (t.kind == K::Heli) c = Color(0x14c8dcff);
                 if (t.kind == K::Tank) c = Color(0x5a6e1eff);
                 if (t.kind == K::Boat) c = Color(0xf5f5f5ff);
-                Quad(renderer_, p, hr * 1.15f, hf * 1.1f, Color(0x0a0a0aff));
-                Quad(renderer_, p, hr, hf, c);
+                shapes.Quad(p, hr * 1.15f, hf * 1.1f, Color(0x0a0a0aff));
+                shapes.Quad(p, hr, hf, c);
                 // The windscreen shows which way it faces.
-                Quad(renderer_, p + fwd * glm::length(hf) * 0.45f, hr * 0.8f, hf * 0.18f, Color(0x20262eff));
+                shapes.Quad(p + fwd * glm::length(hf) * 0.45f, hr * 0.8f, hf * 0.18f, Color(0x20262eff));
                 break;
             }
             case K::Pedestrian:
@@ -348,27 +514,27 @@ void Screen::DrawThings(engine::Engine& engine, glm::vec2 centre, float scale, i
             case K::Gangster: {
                 const float rad = std::max(small ? 1.5f : 3.f, 0.5f * scale);
                 const SDL_Color c = Color(t.kind == K::Police ? 0x3c5affff : t.kind == K::Gangster ? 0xdc1414ff : 0xfff050ff);
-                Quad(renderer_, p, right * (rad + 1.f), fwd * (rad + 1.f), Color(0x0a0a0aff));
-                Quad(renderer_, p, right * rad, fwd * rad, c);
-                if (!small) Triangle(renderer_, p + fwd * rad * 2.2f, p + right * rad, p - right * rad, c);
+                shapes.Quad(p, right * (rad + 1.f), fwd * (rad + 1.f), Color(0x0a0a0aff));
+                shapes.Quad(p, right * rad, fwd * rad, c);
+                if (!small) shapes.Triangle(p + fwd * rad * 2.2f, p + right * rad, p - right * rad, c);
                 break;
             }
             case K::Marker: {
                 const float m = small ? 4.f : 9.f;
-                Triangle(renderer_, p + glm::vec2(0, -m), p + glm::vec2(m, 0), p + glm::vec2(-m, 0), Color(kGold));
-                Triangle(renderer_, p + glm::vec2(0, m), p + glm::vec2(m, 0), p + glm::vec2(-m, 0), Color(kGold));
+                shapes.Triangle(p + glm::vec2(0, -m), p + glm::vec2(m, 0), p + glm::vec2(-m, 0), Color(kGold));
+                shapes.Triangle(p + glm::vec2(0, m), p + glm::vec2(m, 0), p + glm::vec2(-m, 0), Color(kGold));
                 break;
             }
             case K::Checkpoint:
-                Frame(p.x - t.size.x * scale / 2, p.y - t.size.y * scale / 2, t.size.x * scale, t.size.y * scale, kGold);
+                shapes.Outline(p.x - t.size.x * scale / 2, p.y - t.size.y * scale / 2, t.size.x * scale, t.size.y * scale, Color(kGold));
                 break;
             case K::Pickup: {
                 const float m = std::max(small ? 2.f : 4.f, t.size.x * scale * 0.5f);
-                Fill(p.x - m, p.y - m, 2 * m, 2 * m, 0x1e9628ff);
+                shapes.Rect(p.x - m, p.y - m, 2 * m, 2 * m, Color(0x1e9628ff));
                 break;
             }
             case K::Area:
-                Fill(p.x - t.size.x * scale / 2, p.y - t.size.y * scale / 2, t.size.x * scale, t.size.y * scale, 0xdc14143c);
+                shapes.Rect(p.x - t.size.x * scale / 2, p.y - t.size.y * scale / 2, t.size.x * scale, t.size.y * scale, Color(0xdc14143c));
                 break;
         }
     }
@@ -383,19 +549,25 @@ void Screen::DrawThings(engine::Engine& engine, glm::vec2 centre, float scale, i
             const glm::vec2 p = toScreen(body->transform().position());
             const auto [fwd, right] = axes(body->transform().eulerAngles().y);
             const float len = small ? 7.f : 14.f;
-            Triangle(renderer_, p + fwd * len * 1.25f, p - fwd * len * 0.8f + right * len * 0.85f,
+            shapes.Triangle(p + fwd * len * 1.25f, p - fwd * len * 0.8f + right * len * 0.85f,
                      p - fwd * len * 0.8f - right * len * 0.85f, Color(0x0a0a0aff));
-            Triangle(renderer_, p + fwd * len, p - fwd * len * 0.6f + right * len * 0.62f,
+            shapes.Triangle(p + fwd * len, p - fwd * len * 0.6f + right * len * 0.62f,
                      p - fwd * len * 0.6f - right * len * 0.62f, Color(0xff2896ff));
         }
     }
+    shapes.Draw(renderer_);
 }
+
+bool Screen::HudShown() { return GameManager::Instance.get() != nullptr; }
+
+Box Screen::HudBox() { return {8.f, 6.f, 262.f, 206.f}; }
 
 void Screen::DrawHud(engine::Engine& engine) {
     const HudValues h = ReadHud(engine);
     if (!h.inPlay) return;
-    const float x = 8.f, y = 6.f;
-    Fill(x, y, 262.f, 206.f, kHudBack);
+    const Box back = HudBox();
+    const float x = back.x, y = back.y;
+    Fill(back.x, back.y, back.w, back.h, kHudBack);
     const Box coins = CoinReadout();
     Text("Coins " + h.coins, coins.x, coins.y, 20, kGold);
     Text("Bounty " + h.bounty, x + 8, y + 34, 16, kWhite);
@@ -444,12 +616,10 @@ void Screen::DrawPanels(const std::vector<PanelView>& panels, const Controls& co
                     break;
                 }
                 case Widget::Kind::Button:
-                    Fill(b.x, b.y, b.w, b.h, fade(w.enabled ? kButton : kButtonOff));
-                    Text(w.label, b.x + b.w / 2, b.y + b.h / 2, p.hud ? 12 : 15, fade(kWhite), true, b.w - 6);
+                    Plate(w.label, b, PlateFill(w, p.alpha), p.hud ? 12 : 15, 6.f, p.alpha);
                     break;
                 case Widget::Kind::Pad:
-                    Fill(b.x, b.y, b.w, b.h, fade(w.pressed ? kPadDown : kPad));
-                    Text(w.label, b.x + b.w / 2, b.y + b.h / 2, 12, fade(kWhite), true, b.w - 4);
+                    Plate(w.label, b, PlateFill(w, p.alpha), 12, 4.f, p.alpha);
                     break;
                 case Widget::Kind::Slider:
                     Text(w.label, b.x, b.y + 6, 13, fade(kWhite), false, 130);
@@ -485,17 +655,25 @@ void Screen::DrawAdCard() {
 void Screen::Draw(engine::Engine& engine, const std::vector<PanelView>& panels, const Controls& controls) {
     ++frame_;
     const int w = options_.width, h = options_.height;
-    SDL_SetRenderDrawColor(renderer_, 24, 30, 40, 255);
-    SDL_RenderClear(renderer_);
     GameManager* gm = GameManager::Instance.get();
-    if (gm && city_) {
+    glm::vec2 centre{0.f};
+    if (gm) {
         glm::vec3 at = gm->Character ? gm->Character->transform().position() : glm::vec3(0.f);
         if (gm->InHeli && gm->CurrentHeli) at = gm->CurrentHeli->transform().position();
         else if (gm->InTank && gm->CurrentTank) at = gm->CurrentTank->transform().position();
         else if (gm->InBoat && gm->CurrentBoat) at = gm->CurrentBoat->transform().position();
         else if ((gm->InCar || gm->InBike) && gm->CurrentVehicle) at = gm->CurrentVehicle->transform().position();
-        const glm::vec2 centre{at.x, at.z};
-        const ViewState& view = controls.view();
+        centre = {at.x, at.z};
+    }
+    const ViewState& view = controls.view();
+    const float street = kZoomLevels[std::clamp(view.zoom, 0, kZoomCount - 1)];
+    // The city's tiles cover a street view inside the city: every pixel is drawn over, so the window is
+    // not cleared first (that would be a whole frame's worth of writing more).
+    if (!(gm && city_ && !view.bigMap && Covers(centre, street, w, h))) {
+        SDL_SetRenderDrawColor(renderer_, 24, 30, 40, 255);
+        SDL_RenderClear(renderer_);
+    }
+    if (gm && city_) {
         if (view.bigMap) {
             const glm::vec2 size = city_->bounds.Size();
             const float scale = std::min(w / size.x, h / size.y) * 0.95f;
@@ -503,14 +681,40 @@ void Screen::Draw(engine::Engine& engine, const std::vector<PanelView>& panels, 
             DrawThings(engine, city_->bounds.Center(), scale, 0, 0, w, h, true);
             Text("map (M closes it)", w / 2.f, 16, 16, kWhite, true);
         } else {
-            const float scale = kZoomLevels[std::clamp(view.zoom, 0, kZoomCount - 1)];
-            DrawCity(centre, scale, 0, 0, w, h);
+            const float scale = street;
+            // The city is not copied where the HUD's opaque pieces will be drawn over it anyway.
+            std::vector<SDL_Rect> covered;
+            if (target_) {
+                auto cover = [&covered](const Box& b) {
+                    covered.push_back({static_cast<int>(b.x), static_cast<int>(b.y), static_cast<int>(b.w), static_cast<int>(b.h)});
+                };
+                const int ms = static_cast<int>(kMinimapSize);
+                if (Covers(centre, kZoomLevels[0], ms, ms))
+                    cover({static_cast<float>(w - ms - 8), 8.f, kMinimapSize, kMinimapSize});
+                if (HudShown()) cover(HudBox());
+                for (const PanelView& p : panels)
+                    for (const Widget& wd : p.widgets)
+                        if ((wd.kind == Widget::Kind::Button || wd.kind == Widget::Kind::Pad) &&
+                            PlateIsPicture(PlateFill(wd, p.alpha), p.alpha))
+                            cover(PlateBox(wd.box));
+                // Drawn boxes may overlap; the copy needs them apart, in order of their left edges.
+                std::sort(covered.begin(), covered.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.x < b.x; });
+                std::vector<SDL_Rect> apart;
+                for (const SDL_Rect& r : covered) {
+                    bool overlaps = false;
+                    for (const SDL_Rect& q : apart) overlaps = overlaps || SDL_HasIntersection(&r, &q);
+                    if (!overlaps) apart.push_back(r);
+                }
+                covered = std::move(apart);
+            }
+            DrawCity(centre, scale, 0, 0, w, h, &covered);
             DrawThings(engine, centre, scale, 0, 0, w, h, false);
             // The corner minimap: the city at the widest zoom around the player.
             const int mx = w - static_cast<int>(kMinimapSize) - 8, my = 8, ms = static_cast<int>(kMinimapSize);
             const SDL_Rect clip{mx, my, ms, ms};
             SDL_RenderSetClipRect(renderer_, &clip);
-            Fill(static_cast<float>(mx), static_cast<float>(my), kMinimapSize, kMinimapSize, 0x203040ff);
+            if (!Covers(centre, kZoomLevels[0], ms, ms))
+                Fill(static_cast<float>(mx), static_cast<float>(my), kMinimapSize, kMinimapSize, 0x203040ff);
             DrawCity(centre, kZoomLevels[0], mx, my, ms, ms);
             DrawThings(engine, centre, kZoomLevels[0], mx, my, ms, ms, true);
             SDL_RenderSetClipRect(renderer_, nullptr);
@@ -525,7 +729,10 @@ void Screen::Draw(engine::Engine& engine, const std::vector<PanelView>& panels, 
     if (auto* ads = engine.FindService<engine::AdSimulation>(); ads && ads->IsShowing()) DrawAdCard();
 }
 
-void Screen::Present() { SDL_RenderPresent(renderer_); }
+void Screen::Present() {
+    SDL_RenderPresent(renderer_);
+    if (window_ && target_) SDL_UpdateWindowSurface(window_);
+}
 
 bool Screen::SavePng(const std::string& path, std::string& error) {
     const int w = options_.width, h = options_.height;

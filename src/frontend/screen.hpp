@@ -16,6 +16,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Rect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
@@ -72,13 +73,42 @@ private:
     Screen() = default;
 
     struct Thing;
+    struct Shapes;
     void RefreshThings(engine::Engine& engine);
-    void DrawCity(glm::vec2 centre, float scale, int vx, int vy, int vw, int vh);
+    /// Whether the city's tiles fill a view of `vw` x `vh` pixels about `centre` at `scale`.
+    [[nodiscard]] bool Covers(glm::vec2 centre, float scale, int vw, int vh) const;
+    /// Draws the city's tiles for a view; none of the `covered` rectangles (something opaque is drawn
+    /// over them later in the frame) is copied.
+    void DrawCity(glm::vec2 centre, float scale, int vx, int vy, int vw, int vh,
+                  const std::vector<SDL_Rect>* covered = nullptr);
     void DrawThings(engine::Engine& engine, glm::vec2 centre, float scale, int vx, int vy, int vw, int vh, bool small);
     void DrawHud(engine::Engine& engine);
     void DrawPanels(const std::vector<PanelView>& panels, const Controls& controls);
     void DrawAdCard();
-    SDL_Texture* Tile(float scale, int tx, int ty);
+    /// A tile of the city: a texture for an accelerated renderer, else a picture in the frame's format.
+    struct CityTile {
+        SDL_Texture* texture = nullptr;
+        SDL_Surface* surface = nullptr;
+    };
+    const CityTile& Tile(float scale, int tx, int ty);
+    /// Puts a tile with its north-west corner at (x, y), inside `clip`.
+    void CopyTile(const CityTile& tile, int x, int y, const SDL_Rect& clip, const std::vector<SDL_Rect>* covered);
+    void DropTiles();
+    /// Puts a picture in the frame's format with its north-west corner at (x, y), inside `clip`.
+    void Put(const SDL_Surface* picture, int x, int y, const SDL_Rect& clip,
+             const std::vector<SDL_Rect>* covered = nullptr);
+    /// A button or control: a box of `fill` with its label centred (at most its width less `inset`),
+    /// drawn from a picture made once per label, size and colour.
+    void Plate(const std::string& label, const Box& b, std::uint32_t fill, int size, float inset, float alpha);
+    /// A plate's colour for a button or control widget on a panel faded to `alpha`.
+    [[nodiscard]] static std::uint32_t PlateFill(const Widget& w, float alpha);
+    /// Whether a plate of that colour and fading is copied in as an opaque picture.
+    [[nodiscard]] bool PlateIsPicture(std::uint32_t fill, float alpha) const;
+    /// The whole-pixel box a plate's picture fills.
+    [[nodiscard]] static Box PlateBox(const Box& b);
+    /// Whether the HUD's read-out box is drawn, and where (opaque).
+    [[nodiscard]] static bool HudShown();
+    [[nodiscard]] static Box HudBox();
     void Text(const std::string& text, float x, float y, int size, std::uint32_t rgba, bool centred = false,
               float maxWidth = 0.f);
     void Fill(float x, float y, float w, float h, std::uint32_t rgba);
@@ -88,15 +118,20 @@ private:
     const CityData* city_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;
+    /// The frame's pixels when it is drawn in software (the picture, or the window's own surface).
+    SDL_Surface* target_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::map<int, TTF_Font*> fonts_;
     std::string fontPath_;
     /// Text pictures by text, size and colour; cleared when it grows large.
     std::map<std::tuple<std::string, int, std::uint32_t>, std::tuple<SDL_Texture*, int, int>> texts_;
     /// City tiles by scale (pixels per metre × 1000), column and row.
-    std::map<std::tuple<int, int, int>, SDL_Texture*> tiles_;
+    std::map<std::tuple<int, int, int>, CityTile> tiles_;
+    /// Button and control pictures by label, size, colour and text size (software drawing only).
+    std::map<std::tuple<std::string, int, int, std::uint32_t, int>, SDL_Surface*> plates_;
     std::size_t tilesMade_ = 0;
     std::vector<Thing> things_;
+    std::unique_ptr<Shapes> shapes_;
     std::uint64_t thingsVersion_ = ~0ull;
     std::uint64_t frame_ = 0;
 };

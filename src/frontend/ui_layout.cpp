@@ -90,13 +90,15 @@ Widget Make(Widget::Kind kind, engine::GameObject& o, std::string label) {
 void Collect(engine::GameObject& o, bool interactable, std::vector<Widget>& out) {
     const GroupState above = StateAbove(o);
     const bool canUse = interactable && above.interactable;
-    if (auto* pad = o.GetComponent<engine::TouchControl>(); pad && pad->enabled()) {
+    // A control that is also a button (the NOS button) is tapped: its click is what drives it.
+    auto* b = o.GetComponent<engine::Button>();
+    if (auto* pad = o.GetComponent<engine::TouchControl>(); pad && pad->enabled() && !(b && b->enabled())) {
         Widget w = Make(Widget::Kind::Pad, o, o.name);
         w.pressed = pad->pressed;
         w.value = pad->input;
         w.enabled = canUse;
         out.push_back(std::move(w));
-    } else if (auto* b = o.GetComponent<engine::Button>(); b && b->enabled()) {
+    } else if (b && b->enabled()) {
         Widget w = Make(Widget::Kind::Button, o, ButtonLabel(o));
         w.enabled = b->IsClickable();
         out.push_back(std::move(w));
@@ -251,21 +253,25 @@ std::string ButtonLabel(const engine::GameObject& object) {
 std::vector<PanelView> LayoutPanels(engine::Engine& engine, int width, int height) {
     std::vector<PanelView> huds;
     std::vector<PanelView> panels;
-    for (engine::Scene* scene : {&engine.activeScene(), &engine.persistentScene()}) {
-        for (engine::GameObject* o : scene->Objects()) {
-            if (!o->activeInHierarchy() || !IsCanvas(*o)) continue;
-            const GroupState state = StateAbove(*o);
-            if (state.alpha <= 0.01f) continue;
-            PanelView p;
-            p.root = o;
-            p.name = o->name;
-            p.hud = IsHud(*o);
-            p.alpha = state.alpha;
-            p.blocks = o->GetComponent<engine::CanvasGroup>()->blocksRaycasts;
-            Collect(*o, true, p.widgets);
-            if (p.widgets.empty() && p.hud) continue;
-            (p.hud ? huds : panels).push_back(std::move(p));
-        }
+    // The canvases in creation order, active scene first, from the engine's list by type (an object
+    // with two canvas groups is one canvas).
+    const engine::GameObject* last = nullptr;
+    for (engine::CanvasGroup* group : engine.FindObjectsOfType<engine::CanvasGroup>(true)) {
+        engine::GameObject* o = &group->gameObject();
+        if (o == last) continue;
+        last = o;
+        if (!o->activeInHierarchy()) continue;
+        const GroupState state = StateAbove(*o);
+        if (state.alpha <= 0.01f) continue;
+        PanelView p;
+        p.root = o;
+        p.name = o->name;
+        p.hud = IsHud(*o);
+        p.alpha = state.alpha;
+        p.blocks = o->GetComponent<engine::CanvasGroup>()->blocksRaycasts;
+        Collect(*o, true, p.widgets);
+        if (p.widgets.empty() && p.hud) continue;
+        (p.hud ? huds : panels).push_back(std::move(p));
     }
     std::vector<PanelView*> hudRefs;
     for (PanelView& p : huds) hudRefs.push_back(&p);

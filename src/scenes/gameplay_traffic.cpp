@@ -307,7 +307,12 @@ engine::PrefabRef BenchTrafficCarTemplate() {
 
 void BuildGameplayTraffic(GameplayContext& ctx) {
     GameManager& gm = ctx.gm;
-    if (gm.Character) gm.Character->layer = layers::kPlayer;
+    if (GameObject* character = gm.Character.get()) {
+        character->layer = layers::kPlayer;
+        // The trigger sensor that walks with the character is what the city's volumes see of him.
+        if (engine::Transform* sensor = character->transform().Find("PlayerSensor"))
+            sensor->gameObject().layer = layers::kPlayer;
+    }
 
     // The police car spawner searches the waypoints' layer only, like the traffic spawner.
     gm.nodeMask = 1 << kTrafficNodeLayer;

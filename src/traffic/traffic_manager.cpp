@@ -224,7 +224,10 @@ void SpawnTraffic::SpawnVehicles() {
     // The main camera is looked up (a walk over the scene) only once a waypoint is in reach.
     const engine::Camera* camera = nullptr;
     bool cameraTaken = false;
-    for (engine::Collider* collider : engine::Physics::OverlapSphere(centre, kNodeSearchRadius, nodeMask, true)) {
+    // The search reaches 250 m, but only waypoints under 100 m away are ever taken: the sphere that finds
+    // those is enough, and the same waypoints come back in the same order.
+    for (engine::Collider* collider :
+         engine::Physics::OverlapSphere(centre, std::min(kNodeSearchRadius, kFarthestSpawn), nodeMask, true)) {
         const float d = glm::distance(collider->transform().position(), centre);
         if (d <= kNearestSpawn || d >= kFarthestSpawn) continue;
         Node* node = collider->gameObject().GetComponent<Node>();

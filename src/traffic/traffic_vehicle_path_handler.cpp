@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <array>
 #include <cctype>
 #include <cmath>
 
@@ -123,15 +124,21 @@ void TrafficVehiclePathHandler::Drive(float dt) {
     // One matrix for all six rays: the sensing point's frame does not change during the frame.
     const glm::mat4 frame = sensor->LocalToWorld();
     const glm::vec3 sensorAt(frame[3]);
+    // The six rays are cast as one bundle. The rear ray reaches a negative distance, which the physics
+    // never reports a hit for.
+    std::array<engine::RayQuery, 6> rays{};
     for (int i = 0; i < 6; ++i) {
         const Ray& ray = kRays[i];
-        // The rear ray reaches a negative distance, which the physics never reports a hit for.
-        if (i == 4) continue;
         const float reach = ray.f * rayCastLentgh;
-        const glm::vec3 origin = sensorAt + glm::vec3(frame[0]) * ray.x;
-        const glm::vec3 direction = glm::mat3(frame) * glm::vec3(ray.a * rayCastAngle, 0.f, reach);
-        engine::RaycastHit hit;
-        if (!engine::Physics::Raycast(origin, direction, hit, reach, layerMask)) continue;
+        rays[static_cast<std::size_t>(i)] = {sensorAt + glm::vec3(frame[0]) * ray.x,
+                                             glm::mat3(frame) * glm::vec3(ray.a * rayCastAngle, 0.f, reach),
+                                             reach};
+    }
+    std::array<engine::RaycastHit, 6> hits{};
+    engine::Physics::RaycastEach(rays, hits, layerMask);
+    for (int i = 0; i < 6; ++i) {
+        const engine::RaycastHit& hit = hits[static_cast<std::size_t>(i)];
+        if (!hit.collider) continue;
         const float d = hit.distance;
         switch (i) {
             case 0:

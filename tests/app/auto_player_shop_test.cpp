@@ -56,6 +56,7 @@ public:
         return true;
     }
     bool Press(const std::string& path) override { return Tap(path, ""); }
+    void Missing(const std::string& path) override { timeline.push_back("missing " + path); }
 
     [[nodiscard]] int Lines(const std::string& part) const {
         return static_cast<int>(std::count_if(timeline.begin(), timeline.end(),

@@ -15,7 +15,7 @@ namespace {
 // that alters the game's behaviour knowingly updates it in the same commit and says why in the commit
 // message (take the new value from the failure message, or from the last line of
 // `gangcity run --seconds 300 --seed 7`); a refactor never changes it.
-constexpr const char* kGoldenHash = "00365683ddcd2af0";
+constexpr const char* kGoldenHash = "5544872a2b31aadc";
 
 /// The output's lines, without the one that tells the machine's time taken (it differs run to run).
 std::vector<std::string> Lines(const std::string& text) {

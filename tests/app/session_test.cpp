@@ -164,18 +164,52 @@ TEST_F(SeededSession, PlaysEveryFlowOfThePlayerInTheWorld) {
     ASSERT_TRUE(summary.contains("flows"));
     std::map<std::string, int> inVehicle;
     for (const Json& p : Entries(*run_, "position")) ++inVehicle[p.value("in", "")];
-    for (const char* vehicle : {"helicopter", "tank"})
+    for (const char* vehicle : {"car", "motorbike", "helicopter", "tank", "boat"})
         EXPECT_GT(inVehicle[vehicle], 0) << "never seen in the " << vehicle;
     const Json& flows = summary["flows"];
-    for (const char* flow : {"falls into water", "helicopter flights", "tank drives", "guns taken from a gun stand",
-                             "shots with the pistol", "shots with the rifle"})
+    for (const char* flow : {"drove a car", "falls into water", "helicopter flights", "tank drives", "boat trips",
+                             "guns taken from a gun stand", "traffic cars taken"})
         EXPECT_GE(Count(flows, flow), 1) << flow;
+    // At least two guns fired.
+    int guns = 0;
+    for (const auto& [flow, n] : flows.items())
+        if (flow.rfind("shots with the ", 0) == 0 && n.get<int>() > 0) ++guns;
+    EXPECT_GE(guns, 2);
     EXPECT_GE(Count(summary["panels"], "EquipPanel"), 1) << "no gun stand's offer";
-    // Crimes and kills come from the game's own counters: real wrecks and hits.
+    // Crimes and kills come from the game's own counters: real wrecks and people run over.
     EXPECT_GE(Count(summary, "crimes"), 1);
     EXPECT_GE(Count(summary, "police_killed"), 1);
     EXPECT_GE(Count(summary, "highest_wanted"), 4);
+    const Json& traffic = summary["traffic"];
+    for (const char* figure : {"cars taken", "pedestrians killed", "cars wrecked"}) EXPECT_GE(Count(traffic, figure), 1) << figure;
+    // Both ways back from a death.
+    EXPECT_GE(Count(summary["revivals"], "coins"), 1);
+    EXPECT_GE(Count(summary["revivals"], "advertisement"), 1);
     EXPECT_GE(Count(flows, "activities after a revival"), 2);
+    // No control or button he reached for was missing from the scene.
+    for (const Json& e : Entries(*run_, "error")) ADD_FAILURE() << e.dump();
+}
+
+// The money flows: pickups, a speed camera, a gold bar, the garage motorbike, a ramp challenge, and every
+// panel they open answered.
+TEST_F(SeededSession, PlaysTheMoneyFlows) {
+    const Json& summary = SummaryOf(*run_);
+    ASSERT_TRUE(summary.contains("money"));
+    const Json& money = summary["money"];
+    EXPECT_GE(Count(money, "pickups Cash") + Count(money, "pickups Cash2") + Count(money, "pickups Fuel") +
+                  Count(money, "pickups Nos"),
+              1);
+    EXPECT_GE(Count(money, "speed captures") + Count(money, "too-slow passes"), 1);
+    EXPECT_GE(Count(money, "pickups Gold"), 1);
+    EXPECT_GE(Count(money, "motorbike rides"), 1);
+    EXPECT_GE(Count(money, "ramp challenges started"), 1);
+    EXPECT_TRUE(summary["events"].contains("SportBike")) << "no ride on the garage motorbike";
+    // Every panel these flows opened was closed again.
+    std::map<std::string, bool> open;
+    for (const Json& p : Entries(*run_, "panel")) open[p.value("panel", "")] = p.value("open", false);
+    for (const char* panel : {"SpedCaptureImage", "GoldPickPanel", "StartRampLevelPanel", "CompleteRampLevel", "EndRampleve",
+                              "EquipPanel", "GunEquipedPanel"})
+        EXPECT_FALSE(open[panel]) << panel << " left open";
 }
 
 TEST_F(SeededSession, AnswersTheStoryCallsAndPutsThemOffWhileItsOwnRoundLasts) {
@@ -184,6 +218,11 @@ TEST_F(SeededSession, AnswersTheStoryCallsAndPutsThemOffWhileItsOwnRoundLasts) {
     const Json& missions = summary["missions"];
     EXPECT_GE(Count(missions, "offered"), 2);
     EXPECT_GE(Count(missions, "accepted"), 1);
+    // An accepted mission is played: he sets out on it.
+    const auto activities = Entries(*run_, "activity");
+    EXPECT_TRUE(std::any_of(activities.begin(), activities.end(), [](const Json& a) {
+        return a.value("activity", "") == "plays the phone-call mission" && a.value("how", "") == "sets out";
+    }));
     EXPECT_GE(Count(missions, "rejected or later"), 1);
     // He takes no call before the activities of his round that are played once are behind him, or late
     // in the session: the first calls are put off.

@@ -28,6 +28,7 @@ protected:
             engine::GameObject& hud = Panel("HUDCanvas", nullptr, true);
             ButtonWith("OnClickPause", &hud, [this] { ++hudClicks; });
             Object("Throttle", &hud).AddComponent<engine::TouchControl>();
+            ButtonWith("NOSBtn", &hud, [this] { ++nosClicks; }).gameObject().AddComponent<engine::TouchControl>();
             engine::GameObject& pause = Panel("PausePanel", nullptr, true);
             Label("Title", &pause, "Paused");
             ButtonWith("OnClickResume", &pause, [this] { ++resumeClicks; });
@@ -61,6 +62,7 @@ protected:
     int hudClicks = 0;
     int resumeClicks = 0;
     int lockedClicks = 0;
+    int nosClicks = 0;
 };
 
 TEST_F(UiLayout, ShowsEveryShowingCanvasWithItsWidgets) {
@@ -138,6 +140,19 @@ TEST_F(UiLayout, PointersHoldControlsAndDragSliders) {
     EXPECT_NEAR(s->value, 1.f, 0.01f) << "a released slider stays where it was left";
 }
 
+TEST_F(UiLayout, AControlThatIsAlsoAButtonIsTappedNotHeld) {
+    const auto panels = LayoutPanels(engine_, kW, kH);
+    const Widget* nos = WidgetOf(*Find(panels, "HUDCanvas"), "NOSBtn");
+    ASSERT_NE(nos, nullptr);
+    EXPECT_EQ(nos->kind, Widget::Kind::Button);
+    Controls controls(kW, kH);
+    const glm::vec2 at = Centre(nos->box);
+    controls.Apply(engine_, {InputEvent::Kind::MouseDown, "", 1, at.x, at.y}, panels);
+    EXPECT_EQ(nosClicks, 1);
+    EXPECT_FALSE(nos->object->GetComponent<engine::TouchControl>()->pressed) << "its own click decides what it holds";
+    controls.Apply(engine_, {InputEvent::Kind::MouseUp, "", 1, at.x, at.y}, panels);
+}
+
 TEST(ButtonLabel, ReadsAsWords) {
     engine::Engine engine;
     struct Case {
@@ -153,6 +168,73 @@ TEST(ButtonLabel, ReadsAsWords) {
     engine::GameObject& withText = engine::GameObject::Create("OnClickBuy");
     Label("Caption", &withText, "Buy for 500");
     EXPECT_EQ(ButtonLabel(withText), "Buy for 500");
+}
+
+}  // namespace
+}  // namespace game::frontend
+
+namespace game::frontend {
+namespace {
+
+/// A name field on a panel, typed into by keys as the window delivers them.
+TEST(TypedText, KeysTypeIntoTheClickedFieldUntilReturnEntersOrEscapeDropsIt) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> keys;
+        /// What the field holds afterwards, and whether its edit ended (entered).
+        const char* text;
+        bool entered;
+    };
+    const Case cases[] = {
+        {"letters, digits and a space", {"J", "O", "Space", "7", "M", "Return"}, "Maxjo 7m", true},
+        {"shift gives capitals", {"Left Shift", "B", "Left Shift", "E", "Return"}, "MaxBe", true},
+        {"backspace takes the last letter", {"Backspace", "Backspace", "I", "Return"}, "Mi", true},
+        {"keys that are no letters type nothing", {"Tab", "F1", "Up", "Return"}, "Max", true},
+        {"the field's limit holds", {"A", "B", "C", "D", "E", "F", "G", "Keypad Enter"}, "Maxabcde", true},
+        {"escape leaves the field as it was", {"Z", "Z", "Escape"}, "Max", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Engine engine;
+        engine::InputField* field = nullptr;
+        int ends = 0;
+        engine.RegisterScene("Name", [&](engine::Scene&) {
+            engine::GameObject& panel = Panel("NamePanel", nullptr, true);
+            engine::GameObject& input = Object("input", &panel);
+            field = &input.AddComponent<engine::InputField>();
+            field->text = "Max";
+            field->characterLimit = 8;
+            field->onEndEdit.AddListener([&ends](const std::string&) { ++ends; });
+        });
+        engine.LoadSceneImmediate("Name");
+        Controls controls(kW, kH);
+        auto panels = LayoutPanels(engine, kW, kH);
+        const Widget* w = nullptr;
+        for (const PanelView& p : panels)
+            for (const Widget& x : p.widgets)
+                if (x.kind == Widget::Kind::Input) w = &x;
+        ASSERT_NE(w, nullptr);
+        const glm::vec2 at{w->box.x + 5, w->box.y + 5};
+        controls.Apply(engine, {InputEvent::Kind::MouseDown, "", 1, at.x, at.y}, panels);
+        controls.Apply(engine, {InputEvent::Kind::MouseUp, "", 1, at.x, at.y}, panels);
+        ASSERT_EQ(controls.editing(), &field->gameObject());
+        // Shift is held from its first press to its second in the list.
+        bool shift = false;
+        for (const char* key : c.keys) {
+            const std::string k = key;
+            if (k == "Left Shift") {
+                shift = !shift;
+                controls.Apply(engine, {shift ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, k}, panels);
+                continue;
+            }
+            controls.Apply(engine, {InputEvent::Kind::KeyDown, k}, panels);
+            controls.Apply(engine, {InputEvent::Kind::KeyUp, k}, panels);
+        }
+        EXPECT_EQ(controls.editing(), nullptr) << "the edit is over";
+        EXPECT_EQ(field->text, c.text);
+        EXPECT_EQ(ends, c.entered ? 1 : 0);
+        EXPECT_FALSE(controls.view().bigMap) << "typed keys do not reach the game";
+    }
 }
 
 }  // namespace

@@ -67,6 +67,22 @@ bool Physics::Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, fl
     return Convert(system, q, hit);
 }
 
+int Physics::RaycastEach(std::span<const RayQuery> rays, std::span<RaycastHit> hits, std::uint32_t layerMask,
+                         bool queryTriggers) {
+    PhysicsSystem& system = Ready();
+    std::vector<QueryHit> found(rays.size());
+    system.world().RaycastEach(rays, found, layerMask, Triggers(queryTriggers));
+    int count = 0;
+    for (std::size_t i = 0; i < rays.size() && i < hits.size(); ++i) {
+        hits[i] = RaycastHit{};
+        if (found[i].collider != kNoId && Convert(system, found[i], hits[i]))
+            ++count;
+        else
+            hits[i] = RaycastHit{};
+    }
+    return count;
+}
+
 std::vector<RaycastHit> Physics::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                             std::uint32_t layerMask, bool queryTriggers) {
     PhysicsSystem& system = Ready();

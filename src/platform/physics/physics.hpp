@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "platform/physics/physics_types.hpp"
@@ -44,6 +45,10 @@ public:
     /// As above, filling `hit` with the nearest hit.
     static bool Raycast(glm::vec3 origin, glm::vec3 direction, RaycastHit& hit, float maxDistance = kInfinity,
                         std::uint32_t layerMask = kAllLayers, bool queryTriggers = false);
+    /// Raycast for each ray of a bundle, walking the scene once for all of them: `hits[i]` is ray i's
+    /// nearest hit, its collider null where the ray hits nothing. Returns how many rays hit.
+    static int RaycastEach(std::span<const RayQuery> rays, std::span<RaycastHit> hits,
+                           std::uint32_t layerMask = kAllLayers, bool queryTriggers = false);
     /// Every collider on the ray, nearest first.
     static std::vector<RaycastHit> RaycastAll(glm::vec3 origin, glm::vec3 direction,
                                               float maxDistance = kInfinity,

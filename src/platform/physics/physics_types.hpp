@@ -143,6 +143,13 @@ struct QueryHit {
     void* user = nullptr;   ///< the collider's `user`
 };
 
+/// One ray of a bundle cast together (PhysicsWorld::RaycastEach).
+struct RayQuery {
+    glm::vec3 origin{0.f};
+    glm::vec3 direction{0.f};
+    float maxDistance = 0.f;
+};
+
 /// The phase of an overlap or contact pair in one tick.
 enum class PairPhase { Enter, Stay, Exit };
 

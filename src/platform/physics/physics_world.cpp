@@ -1,7 +1,10 @@
 #include "platform/physics/physics_world_impl.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace engine {
 
@@ -99,11 +102,28 @@ void PhysicsWorld::Impl::SolveBodyWheels(BodyRec& b, float dt, std::vector<Wheel
 
     QueryFilter own;
     own.ignoreBody = &b;
+    // The wheels' rays are cast together: one walk of the broadphase over the box around all of them
+    // finds what any of them could hit, and each ray is then tested against that alone.
+    glm::vec3 lo(std::numeric_limits<float>::infinity());
+    glm::vec3 hi(-std::numeric_limits<float>::infinity());
+    own.mask = 0;
+    for (const WheelModel* m : models) {
+        const WheelSolver::SuspensionRay ray = WheelSolver::RayOf(*m, state.pose);
+        const glm::vec3 end = ray.origin + ray.direction * ray.length;
+        if (!Finite(ray.origin) || !Finite(end))
+            continue;
+        lo = glm::min(lo, glm::min(ray.origin, end));
+        hi = glm::max(hi, glm::max(ray.origin, end));
+        own.mask |= m->settings.layerMask;
+    }
+    std::vector<const btCollisionObject*> candidates;
+    if (lo.x <= hi.x)
+        GatherBox(lo - glm::vec3(kRayBoxPadding), hi + glm::vec3(kRayBoxPadding), own, candidates);
     const WheelCast cast = [&](glm::vec3 origin, glm::vec3 dir, float length, std::uint32_t mask,
                                WheelGroundProbe& probe) {
         own.mask = mask;
         QueryHit hit;
-        if (!RayClosest(origin, dir, length, own, hit))
+        if (!RayClosestAmong(candidates, origin, dir, length, own, hit))
             return false;
         probe.point = hit.point;
         probe.normal = hit.normal;
@@ -139,6 +159,44 @@ bool PhysicsWorld::Impl::WheelsWantMotion(const BodyRec& b) const {
             return true;
     }
     return false;
+}
+
+namespace {
+
+// Fewer objects than this coming or going never rebuild the resting tree.
+constexpr int kRestingChurnFloor = 64;
+
+int TreeDepth(const btDbvtNode* root) {
+    int deepest = 0;
+    std::vector<std::pair<const btDbvtNode*, int>> open;
+    if (root)
+        open.emplace_back(root, 1);
+    while (!open.empty()) {
+        const auto [node, depth] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, depth);
+        if (node->isinternal()) {
+            open.emplace_back(node->childs[0], depth + 1);
+            open.emplace_back(node->childs[1], depth + 1);
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::KeepRestingTreeShallow() {
+    // Static colliders and sleeping bodies join Bullet's tree of resting objects one at a time, and a tree
+    // grown that way can be dozens of levels deep (a street of waypoints added in order is nearly a list),
+    // which every ray and overlap walks. Building it again top-down keeps it logarithmic; its leaves, and
+    // so the proxies and pairs, stay as they are.
+    btDbvt& resting = broadphase.m_sets[1];
+    restingChurn += std::abs(resting.m_leaves - restingLeaves);
+    restingLeaves = resting.m_leaves;
+    if (restingChurn < kRestingChurnFloor || restingChurn * 4 < resting.m_leaves)
+        return;
+    resting.optimizeTopDown();
+    restingChurn = 0;
 }
 
 void PhysicsWorld::Impl::Step(float dt) {
@@ -180,6 +238,7 @@ void PhysicsWorld::Impl::Step(float dt) {
     }
 
     world->stepSimulation(dt, 0, dt);
+    KeepRestingTreeShallow();
 
     // Only awake bodies moved: their bounds and followers follow them (static and sleeping ones stay).
     for (auto& [id, b] : bodies) {
@@ -325,6 +384,9 @@ std::size_t PhysicsWorld::BodyCount() const {
 }
 std::size_t PhysicsWorld::ColliderCount() const {
     return impl_->colliders.size();
+}
+int PhysicsWorld::BroadphaseDepth() const {
+    return std::max(TreeDepth(impl_->broadphase.m_sets[0].m_root), TreeDepth(impl_->broadphase.m_sets[1].m_root));
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/physics/physics_types.hpp"
@@ -169,6 +170,12 @@ public:
     [[nodiscard]] std::vector<QueryHit> RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                    std::uint32_t layerMask = kAllLayers,
                                                    QueryTriggers triggers = QueryTriggers::Ignore) const;
+    /// The nearest hit of each ray of a bundle, as Raycast finds it, into `hits` (collider kNoId where a
+    /// ray hits nothing; `hits` holds at least as many entries as `rays`). The broadphase is walked once,
+    /// over the box around every ray, so a bundle of short rays close together (a car's sensors, its
+    /// wheels) costs about one query. Returns how many rays hit.
+    int RaycastEach(std::span<const RayQuery> rays, std::span<QueryHit> hits, std::uint32_t layerMask = kAllLayers,
+                    QueryTriggers triggers = QueryTriggers::Ignore) const;
     /// Sweeps a sphere of `radius` from `origin`; `distance` is how far its centre travelled.
     [[nodiscard]] bool SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
                                   QueryHit& hit, std::uint32_t layerMask = kAllLayers,
@@ -207,6 +214,9 @@ public:
     [[nodiscard]] std::uint64_t StateHash() const;
     [[nodiscard]] std::size_t BodyCount() const;
     [[nodiscard]] std::size_t ColliderCount() const;
+    /// Levels of the deeper of the broadphase's two trees (moving and resting objects): what a query
+    /// walks down at most.
+    [[nodiscard]] int BroadphaseDepth() const;
 
     /// The Bullet side, defined in physics_world.cpp.
     struct Impl;

@@ -27,6 +27,8 @@ inline constexpr float kMinMass = 1e-4f;
 // Contact points up to this separation (m) count as touching.
 inline constexpr float kContactSlop = 0.01f;
 inline constexpr float kMaxQueryDistance = 100000.f;
+// Added all round the box a bundle of rays gathers its candidates in (m), against rounding.
+inline constexpr float kRayBoxPadding = 0.001f;
 inline constexpr float kPi = 3.14159265359f;
 // Box margins are inside the box; thin boxes need a thinner one.
 inline constexpr float kBoxMargin = 0.04f;
@@ -166,6 +168,11 @@ struct PhysicsWorld::Impl {
     std::uint32_t nextCollider = 1;
     std::uint32_t nextWheel = 1;
 
+    // The broadphase's tree of resting objects: its size when last looked at and how many objects joined
+    // or left it since it was last built top-down (see KeepRestingTreeShallow).
+    int restingLeaves = 0;
+    int restingChurn = 0;
+
     std::map<PairKey, TriggerPairState> triggerPairs;
     std::map<PairKey, std::pair<BodyId, BodyId>> contactPairs;
     std::vector<TriggerEvent> triggerEvents;
@@ -282,6 +289,9 @@ struct PhysicsWorld::Impl {
             WakeTouching(*c.body->rb);
         }
     }
+    /// Builds the broadphase's tree of resting objects again, top-down, once a quarter of it came or went
+    /// one object at a time since its last build.
+    void KeepRestingTreeShallow();
     void IntegrateBody(BodyRec& b, float dt);
     void SolveBodyWheels(BodyRec& b, float dt, std::vector<WheelReaction>& reactions);
     void GatherEvents();
@@ -316,6 +326,13 @@ struct PhysicsWorld::Impl {
         }
     };
     bool RayClosest(glm::vec3 origin, glm::vec3 dir, float dist, const QueryFilter& f, QueryHit& hit) const;
+    /// The objects `f` accepts whose broadphase bounds overlap the box, in no set order.
+    void GatherBox(glm::vec3 min, glm::vec3 max, const QueryFilter& f,
+                   std::vector<const btCollisionObject*>& out) const;
+    /// RayClosest over `candidates` alone: the same hit whenever they hold every object `f` accepts
+    /// whose bounds the ray crosses.
+    bool RayClosestAmong(const std::vector<const btCollisionObject*>& candidates, glm::vec3 origin, glm::vec3 dir,
+                         float dist, const QueryFilter& f, QueryHit& hit) const;
     bool Sweep(const btConvexShape& shape, const btTransform& from, glm::vec3 dir, float dist,
                const QueryFilter& f, QueryHit& hit) const;
     std::vector<ColliderId> Overlap(btCollisionShape& shape, const btTransform& at,

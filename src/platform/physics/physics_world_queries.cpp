@@ -3,6 +3,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include <glm/gtx/quaternion.hpp>
@@ -123,6 +124,20 @@ struct RayWalker : btBroadphaseRayCallback {
     }
 };
 
+/// Collects the accepted objects whose broadphase bounds overlap a box.
+struct BoxGatherer : btBroadphaseAabbCallback {
+    const PhysicsWorld::Impl::QueryFilter& filter;
+    std::vector<const btCollisionObject*>& out;
+    BoxGatherer(const PhysicsWorld::Impl::QueryFilter& f, std::vector<const btCollisionObject*>& o)
+        : filter(f), out(o) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (filter.AcceptObject(object))
+            out.push_back(object);
+        return true;
+    }
+};
+
 struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
     const PhysicsWorld::Impl::QueryFilter& filter;
     const ColliderRec* collider = nullptr;
@@ -200,6 +215,26 @@ bool PhysicsWorld::Impl::RayClosest(glm::vec3 origin, glm::vec3 dir, float dist,
     return true;
 }
 
+void PhysicsWorld::Impl::GatherBox(glm::vec3 min, glm::vec3 max, const QueryFilter& f,
+                                   std::vector<const btCollisionObject*>& out) const {
+    BoxGatherer gatherer(f, out);
+    world->getBroadphase()->aabbTest(ToBt(min), ToBt(max), gatherer);
+}
+
+bool PhysicsWorld::Impl::RayClosestAmong(const std::vector<const btCollisionObject*>& candidates, glm::vec3 origin,
+                                         glm::vec3 dir, float dist, const QueryFilter& f, QueryHit& hit) const {
+    if (!PrepareDirection(origin, dir, dist))
+        return false;
+    RayWalker walker(f, ToBt(origin), ToBt(dir), dist, true);
+    // The walker tests each object's shapes exactly, so an object whose bounds the ray misses adds nothing.
+    for (const btCollisionObject* object : candidates) walker.process(object->getBroadphaseHandle());
+    if (!walker.best.collider)
+        return false;
+    const float t = walker.best.t;
+    FillHit(*walker.best.collider, origin + dir * t, ToGlm(walker.best.normal), dir, t, hit);
+    return true;
+}
+
 bool PhysicsWorld::Impl::Sweep(const btConvexShape& shape, const btTransform& from, glm::vec3 dir, float dist,
                                const QueryFilter& f, QueryHit& hit) const {
     if (!PrepareDirection(ToGlm(from.getOrigin()), dir, dist))
@@ -232,6 +267,35 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
     f.mask = layerMask;
     f.triggers = triggers == QueryTriggers::Collide;
     return impl_->RayClosest(origin, direction, maxDistance, f, hit);
+}
+
+int PhysicsWorld::RaycastEach(std::span<const RayQuery> rays, std::span<QueryHit> hits, std::uint32_t layerMask,
+                              QueryTriggers triggers) const {
+    Impl::QueryFilter f;
+    f.mask = layerMask;
+    f.triggers = triggers == QueryTriggers::Collide;
+    // The box around every ray's segment: whatever bounds a ray crosses overlap it.
+    glm::vec3 lo(std::numeric_limits<float>::infinity());
+    glm::vec3 hi(-std::numeric_limits<float>::infinity());
+    for (const RayQuery& r : rays) {
+        glm::vec3 dir = r.direction;
+        float dist = r.maxDistance;
+        if (!PrepareDirection(r.origin, dir, dist))
+            continue;
+        const glm::vec3 end = r.origin + dir * dist;
+        lo = glm::min(lo, glm::min(r.origin, end));
+        hi = glm::max(hi, glm::max(r.origin, end));
+    }
+    std::vector<const btCollisionObject*> candidates;
+    if (lo.x <= hi.x)
+        impl_->GatherBox(lo - glm::vec3(kRayBoxPadding), hi + glm::vec3(kRayBoxPadding), f, candidates);
+    int found = 0;
+    for (std::size_t i = 0; i < rays.size() && i < hits.size(); ++i) {
+        hits[i] = QueryHit{};
+        if (impl_->RayClosestAmong(candidates, rays[i].origin, rays[i].direction, rays[i].maxDistance, f, hits[i]))
+            ++found;
+    }
+    return found;
 }
 
 std::vector<QueryHit> PhysicsWorld::RaycastAll(glm::vec3 origin, glm::vec3 direction, float maxDistance,

@@ -51,6 +51,10 @@ struct Work {
     glm::vec3 normalImpulse{0.f};
 };
 
+float SafeRadius(const WheelSettings& s) {
+    return std::isfinite(s.radius) ? std::max(s.radius, kMinRadius) : kMinRadius;
+}
+
 float StickWeight(float slidingSpeed) {
     return std::clamp(1.f - slidingSpeed / kStickSpeed, 0.f, 1.f);
 }
@@ -75,6 +79,16 @@ bool WheelModel::GetGroundHit(WheelContact& hit) const {
 void WheelModel::GetWorldPose(glm::vec3& position, glm::quat& rotation) const {
     position = worldPosition_;
     rotation = worldRotation_;
+}
+
+WheelSolver::SuspensionRay WheelSolver::RayOf(const WheelModel& wheel, const Pose& bodyPose) {
+    const WheelSettings& s = wheel.settings;
+    const glm::quat frame = bodyPose.rotation * s.localRotation;
+    SuspensionRay ray;
+    ray.origin = bodyPose.position + Rotate(bodyPose.rotation, s.localPosition);
+    ray.direction = -Rotate(frame, {0.f, 1.f, 0.f});
+    ray.length = std::max(s.suspensionDistance, 0.f) + SafeRadius(s);
+    return ray;
 }
 
 void WheelSolver::UpdatePose(WheelModel& wheel, const Pose& bodyPose) {
@@ -109,7 +123,7 @@ void WheelSolver::Solve(std::span<WheelModel* const> wheels, WheelBodyState& bod
                 s.radius, s.mass, s.suspensionDistance, s.spring, s.damper);
             wheel.warned_ = true;
         }
-        const float radius = std::isfinite(s.radius) ? std::max(s.radius, kMinRadius) : kMinRadius;
+        const float radius = SafeRadius(s);
         const float travel = std::max(s.suspensionDistance, 0.f);
         const float spring = std::max(s.spring, 0.f);
         const float damper = std::max(s.damper, 0.f);
@@ -117,9 +131,8 @@ void WheelSolver::Solve(std::span<WheelModel* const> wheels, WheelBodyState& bod
         w.radius = radius;
         w.inertia = WheelInertia(s);
 
-        const glm::quat frame = body.pose.rotation * s.localRotation;
-        const glm::vec3 up = Rotate(frame, {0.f, 1.f, 0.f});
-        const glm::vec3 mount = body.pose.position + Rotate(body.pose.rotation, s.localPosition);
+        const SuspensionRay ray = RayOf(wheel, body.pose);
+        const glm::vec3 up = -ray.direction;
         w.up = up;
 
         // Motor torque and bearing friction act on the spin before the tyre solve; the bearing term
@@ -129,8 +142,8 @@ void WheelSolver::Solve(std::span<WheelModel* const> wheels, WheelBodyState& bod
         w.capBrake = std::max(wheel.brakeTorque, 0.f) * dt;
 
         WheelGroundProbe probe;
-        const float length = travel + radius;
-        const bool hit = cast(mount, -up, length, s.layerMask, probe);
+        const float length = ray.length;
+        const bool hit = cast(ray.origin, ray.direction, length, s.layerMask, probe);
         const bool wasGrounded = wheel.wasGrounded_;
         wheel.grounded_ = false;
         wheel.wasGrounded_ = hit;

@@ -69,6 +69,15 @@ public:
     static void Solve(std::span<WheelModel* const> wheels, WheelBodyState& body, float dt,
                       const WheelCast& cast, int iterations, std::vector<WheelReaction>& reactions);
 
+    /// The suspension ray Solve casts for `wheel` on a body at `bodyPose`: from the mount along the
+    /// wheel's −y, `length` metres (travel plus radius).
+    struct SuspensionRay {
+        glm::vec3 origin{0.f};
+        glm::vec3 direction{0.f};
+        float length = 0.f;
+    };
+    [[nodiscard]] static SuspensionRay RayOf(const WheelModel& wheel, const Pose& bodyPose);
+
     /// Recomputes the wheel's world pose from its body's pose after the body moved.
     static void UpdatePose(WheelModel& wheel, const Pose& bodyPose);
 };

@@ -282,5 +282,111 @@ TEST_F(Queries, QueriesSeeBodiesWhereTheyAreNow) {
     EXPECT_EQ(hit.collider, wall);
 }
 
+TEST_F(Queries, StreetsOfCollidersAddedOneByOneLeaveAShallowTreeThatRaysFindTheSameHitsIn) {
+    // Four streets of 400 balls, added in order along each street as a city's waypoints are: grown one
+    // insertion at a time, the broadphase's tree of resting objects was almost 400 levels deep.
+    Ground();
+    std::vector<ColliderId> balls;
+    for (int street = 0; street < 4; ++street)
+        for (int i = 0; i < 400; ++i) {
+            ColliderDesc d;
+            d.shape = ShapeDesc::Sphere(0.5f);
+            d.pose.position = {-200.f + static_cast<float>(i), 0.5f, -150.f + 100.f * static_cast<float>(street)};
+            balls.push_back(world.CreateCollider(d));
+        }
+    struct Ray {
+        glm::vec3 origin;
+        glm::vec3 direction;
+        float reach;
+    };
+    std::vector<Ray> rays;
+    for (int street = 0; street < 4; ++street) {
+        const float z = -150.f + 100.f * static_cast<float>(street);
+        for (float x = -203.f; x < 203.f; x += 12.25f) {
+            rays.push_back({{x, 2.f, z}, {0.f, -1.f, 0.f}, 3.f});       // onto a ball or the ground
+            rays.push_back({{x, 0.5f, z - 3.f}, {0.f, 0.f, 1.f}, 6.f});  // across the street
+        }
+        rays.push_back({{-205.f, 0.5f, z}, {1.f, 0.f, 0.f}, 10.f});  // along it, from before its first ball
+    }
+    const auto cast = [&] {
+        std::vector<std::pair<ColliderId, float>> hits;
+        for (const Ray& r : rays) {
+            QueryHit hit;
+            hits.emplace_back(world.Raycast(r.origin, r.direction, r.reach, hit) ? std::pair{hit.collider, hit.distance}
+                                                                                : std::pair{kNoId, -1.f});
+        }
+        return hits;
+    };
+    const auto before = cast();
+    Step(3);
+    EXPECT_LE(world.BroadphaseDepth(), 24) << "for " << balls.size() + 1 << " colliders";
+    EXPECT_EQ(cast(), before);
+    QueryHit hit;
+    ASSERT_TRUE(world.Raycast({-205.f, 0.5f, -150.f}, {1.f, 0.f, 0.f}, 10.f, hit));
+    EXPECT_EQ(hit.collider, balls.front());
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+}
+
+TEST_F(Queries, ABundleOfRaysFindsWhatEachRayFindsAlone) {
+    // A street corner: ground, a wall, a post, a parked body, a trigger, a mesh ramp and a box on
+    // another layer. Each ray of the bundle must find exactly what Raycast finds for it, whatever else
+    // the box around the whole bundle takes in.
+    Ground();
+    StaticBox({0.f, 1.f, 8.f}, {6.f, 2.f, 0.4f});
+    ColliderDesc post;
+    post.shape = ShapeDesc::Capsule(0.2f, 2.f, 1);
+    post.pose.position = {3.f, 1.f, 3.f};
+    world.CreateCollider(post);
+    DynamicBody(ShapeDesc::Box({1.8f, 1.2f, 4.f}), {-3.f, 0.6f, 2.f}, 1000.f);
+    Trigger({0.f, 0.5f, 4.f}, {1.f, 1.f, 1.f});
+    StaticBox({1.5f, 0.5f, 5.f}, {0.5f, 1.f, 0.5f}, 5);
+    auto ramp = std::make_shared<MeshData>();
+    ramp->vertices = {{-1.f, 0.f, -1.f}, {1.f, 0.f, -1.f}, {1.f, 1.f, 1.f}, {-1.f, 1.f, 1.f}};
+    ramp->indices = {0, 2, 1, 0, 3, 2};
+    ColliderDesc mesh;
+    mesh.shape = ShapeDesc::Mesh(ramp);
+    mesh.pose.position = {-1.f, 0.f, -4.f};
+    world.CreateCollider(mesh);
+    Step(3);
+
+    const std::vector<RayQuery> rays = {
+        {{0.f, 0.5f, 0.f}, {0.f, 0.f, 1.f}, 10.f},     // to the wall
+        {{0.f, 0.5f, 0.f}, {0.f, 0.f, 1.f}, 5.f},      // short of it
+        {{0.f, 1.f, 0.f}, {1.f, 0.f, 1.f}, 9.f},       // to the post
+        {{0.f, 0.5f, 0.f}, {-1.f, 0.f, 0.4f}, 6.f},    // to the parked body's side
+        {{-3.f, 3.f, 2.f}, {0.f, -1.f, 0.f}, 4.f},     // onto its roof
+        {{1.5f, 3.f, 5.f}, {0.f, -1.f, 0.f}, 4.f},     // through the other layer onto the ground
+        {{-1.f, 2.f, -4.f}, {0.f, -1.f, 0.f}, 3.f},    // onto the ramp
+        {{0.f, 0.5f, 0.f}, {0.f, 0.f, -1.f}, -2.f},    // a negative reach
+        {{0.f, 0.5f, 0.f}, {0.f, 0.f, 0.f}, 5.f},      // no direction
+        {{0.f, 0.5f, 0.f}, {0.f, 1.f, 0.f}, 50.f},     // into the open sky
+        {{40.f, 0.5f, 0.f}, {-1.f, 0.f, 0.f}, 60.f},   // a long one from afar
+    };
+    struct Filter {
+        std::uint32_t mask;
+        QueryTriggers triggers;
+    };
+    for (const Filter& filter : {Filter{kAllLayers, QueryTriggers::Ignore}, Filter{kAllLayers, QueryTriggers::Collide},
+                                 Filter{1u << 0, QueryTriggers::Ignore}}) {
+        std::vector<QueryHit> hits(rays.size());
+        const int count = world.RaycastEach(rays, hits, filter.mask, filter.triggers);
+        int expectedCount = 0;
+        for (std::size_t i = 0; i < rays.size(); ++i) {
+            QueryHit alone;
+            const bool found =
+                world.Raycast(rays[i].origin, rays[i].direction, rays[i].maxDistance, alone, filter.mask, filter.triggers);
+            expectedCount += found ? 1 : 0;
+            EXPECT_EQ(hits[i].collider, found ? alone.collider : kNoId) << "ray " << i;
+            if (found) {
+                EXPECT_EQ(hits[i].distance, alone.distance) << "ray " << i;
+                EXPECT_EQ(hits[i].point, alone.point) << "ray " << i;
+                EXPECT_EQ(hits[i].normal, alone.normal) << "ray " << i;
+            }
+        }
+        EXPECT_EQ(count, expectedCount);
+        EXPECT_GE(expectedCount, 6);
+    }
+}
+
 }  // namespace
 }  // namespace engine::test

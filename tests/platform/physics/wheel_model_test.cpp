@@ -368,5 +368,25 @@ TEST_F(Wheels, OutOfRangeSettingsAreReportedOnce) {
     EXPECT_EQ(world.Wheel(999), nullptr);
 }
 
+TEST_F(Wheels, EachWheelOfABodyFindsWhatStandsUnderItself) {
+    // The four wheels cast together; each must still find its own ground: a step under the front
+    // right wheel, a crate on another layer under the front left (seen through by the wheels' mask), a
+    // trigger under the back right (never ground) and the road under the back left.
+    const ColliderId road = Ground();
+    const ColliderId step = StaticBox({0.8f, 0.05f, 1.3f}, {0.6f, 0.1f, 0.6f});
+    StaticBox({-0.8f, 0.05f, 1.3f}, {0.6f, 0.1f, 0.6f}, 4);
+    Trigger({0.8f, 0.1f, -1.3f}, {0.6f, 0.2f, 0.6f});
+    TestCar car(world, {0.f, 0.6f, 0.f});
+    for (WheelId id : car.wheels) world.Wheel(id)->settings.layerMask = kAllLayers & ~(1u << 4);
+    Simulate(2.f);
+    const std::array<std::pair<ColliderId, float>, 4> expected{{{step, 0.1f}, {road, 0.f}, {road, 0.f}, {road, 0.f}}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        WheelContact hit;
+        ASSERT_TRUE(world.Wheel(car.wheels[i])->GetGroundHit(hit)) << "wheel " << i;
+        EXPECT_EQ(hit.collider, expected[i].first) << "wheel " << i;
+        EXPECT_NEAR(hit.point.y, expected[i].second, 1e-3f) << "wheel " << i;
+    }
+}
+
 }  // namespace
 }  // namespace engine::test

@@ -4,6 +4,7 @@
 // flushes. Rows it cannot read are skipped with a line; nothing crashes, and what it lists reads back.
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -47,15 +48,16 @@ struct Input {
     }
 };
 
+// The file is put together in memory and written with one call: building it in place would cost the
+// file system more than the store's reading costs.
 bool WriteStoreFile(const fs::path& file, Input in) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
     sqlite3_exec(db,
-                 "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; BEGIN; "
-                 "PRAGMA application_id=1195594545; PRAGMA user_version=1; "
+                 "BEGIN; PRAGMA application_id=1195594545; PRAGMA user_version=1; "
                  "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER, value) WITHOUT ROWID",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
@@ -95,8 +97,15 @@ bool WriteStoreFile(const fs::path& file, Input in) {
     }
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_int64 length = 0;
+    unsigned char* bytes = sqlite3_serialize(db, "main", &length, 0);
     sqlite3_close(db);
-    return true;
+    if (!bytes) return false;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && ::write(fd, bytes, static_cast<std::size_t>(length)) == length;
+    if (fd >= 0) ::close(fd);
+    sqlite3_free(bytes);
+    return written;
 }
 
 }  // namespace

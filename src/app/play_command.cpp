@@ -8,10 +8,10 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
-#include <random>
 
 #include "app/game_hooks.hpp"
 #include "app/state_hash.hpp"
+#include "app/temp_folder.hpp"
 #include "frontend/controls.hpp"
 #include "frontend/recording.hpp"
 #include "frontend/screen.hpp"
@@ -85,10 +85,7 @@ public:
             engine_->Quit();
             engine_.reset();
         }
-        if (!temp_.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(temp_, ec);
-        }
+        temp_.reset();
         if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -110,7 +107,7 @@ private:
     std::unique_ptr<frontend::Screen> screen_;
     std::unique_ptr<CityData> city_;
     std::vector<frontend::PanelView> panels_;
-    std::filesystem::path temp_;
+    std::unique_ptr<TempFolder> temp_;
     bool sdlVideo_ = false;
 };
 
@@ -175,10 +172,12 @@ bool PlaySession::Prepare() {
     settings.device.screenHeight = recording_.height;
     settings.cacheFolder = SharedCacheFolder();
     if (options_.dataFolder.empty()) {
-        std::random_device rd;
-        temp_ = std::filesystem::temp_directory_path() / ("gangcity-play-" + std::to_string(rd()));
-        std::filesystem::create_directories(temp_);
-        settings.dataFolder = temp_.string();
+        temp_ = std::make_unique<TempFolder>("gangcity-play-");
+        if (!temp_->ok()) {
+            err_ << "gangcity play: " << temp_->error() << "\n";
+            return false;
+        }
+        settings.dataFolder = temp_->path().string();
     } else {
         settings.dataFolder = options_.dataFolder;
     }

@@ -71,25 +71,32 @@ void Need(const OnlineLine& l, std::size_t count, const char* usage) {
 
 ScriptOnline::ScriptOnline()
     : host_(std::make_unique<engine::StaticFileHost>()), folder_(std::make_unique<TempFolder>("gangcity-remote-")) {
-    host_->Start();
     if (!folder_->ok()) engine::Log::Error("script: {}", folder_->error());
 }
 
 ScriptOnline::~ScriptOnline() = default;
 
+engine::StaticFileHost& ScriptOnline::Host() const {
+    if (!hostStarted_) {
+        hostStarted_ = true;
+        host_->Start();
+    }
+    return *host_;
+}
+
 void ScriptOnline::Prepare(scenes::SceneOptions& options) const {
-    if (host_->Port() > 0)
-        options.crossPromotionBase = host_->Address() + "/";
+    if (Host().Port() > 0)
+        options.crossPromotionBase = Host().Address() + "/";
 }
 
 std::string ScriptOnline::Expand(const std::string& text) const {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text.compare(i, 6, "{host}") == 0) {
-            out += host_->Address();
+            out += Host().Address();
             i += 5;
         } else if (text.compare(i, 6, "{port}") == 0) {
-            out += std::to_string(host_->Port());
+            out += std::to_string(Host().Port());
             i += 5;
         } else if (text.compare(i, 2, "\\n") == 0) {
             out += '\n';
@@ -167,13 +174,13 @@ void ScriptOnline::Run(OnlineLine& l) {
         l.engine.Service<engine::RemoteConfig>().SetSource(source);
     } else if (cmd == "host" && sub == "serve") {
         Need(l, 4, "host serve PATH TEXT");
-        host_->Set(w[2], 200, Expand(w[3]));
+        Host().Set(w[2], 200, Expand(w[3]));
     } else if (cmd == "host" && sub == "status") {
         Need(l, 5, "host status PATH CODE TEXT");
         const int code = Count(w[3], "status code");
         if (code < 100 || code > 599)
             throw OnlineWordError{"a status code is 100 to 599, got " + w[3]};
-        host_->Set(w[2], code, Expand(w[4]));
+        Host().Set(w[2], code, Expand(w[4]));
     } else if (cmd == "host" && sub == "picture") {
         Need(l, 5, "host picture PATH W H");
         const int width = Count(w[3], "width"), height = Count(w[4], "height");
@@ -185,10 +192,10 @@ void ScriptOnline::Run(OnlineLine& l) {
         t.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
         for (std::size_t i = 0; i < t.rgba.size(); ++i)
             t.rgba[i] = static_cast<std::uint8_t>((i * 37) & 0xff);
-        host_->Set(w[2], 200, engine::EncodePng(t), "image/png");
+        Host().Set(w[2], 200, engine::EncodePng(t), "image/png");
     } else if (cmd == "host" && sub == "down") {
         Need(l, 2, "host down");
-        host_->Down();
+        Host().Down();
     } else if (cmd == "review" && sub == "fail") {
         Need(l, 2, "review fail");
         l.engine.Service<engine::ReviewService>().SetFails(true);

@@ -40,7 +40,8 @@ struct OnlineLine {
 /// service and the system bridge. Each script run has one, with its own file host.
 class ScriptOnline {
 public:
-    /// Starts the loopback file host.
+    /// The loopback file host starts at its first use (most scripts never reach it, and starting its
+    /// threads costs more than a short script does).
     ScriptOnline();
     ~ScriptOnline();
     ScriptOnline(const ScriptOnline&) = delete;
@@ -55,8 +56,11 @@ public:
 
 private:
     void Publish(OnlineLine& line);
+    /// The file host, started on the first call.
+    engine::StaticFileHost& Host() const;
 
     std::unique_ptr<engine::StaticFileHost> host_;
+    mutable bool hostStarted_ = false;
     /// A private folder for the published configuration file (read at once, so a fetch answers on the
     /// next frame).
     std::unique_ptr<TempFolder> folder_;

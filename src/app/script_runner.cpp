@@ -95,7 +95,9 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words, std::s
 
 struct ScriptRunner::State {
     std::unique_ptr<TempFolder> tempFolder;
-    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<engine::Engine> ownEngine;
+    /// The engine the script runs on: its own, or the one given in the options.
+    engine::Engine* engine = nullptr;
     scenes::SceneOptions sceneOptions;
     bool scenesRegistered = false;
     std::size_t eventWindowStart = 0;
@@ -283,6 +285,8 @@ namespace {
 
 void Scene(ScriptLine& l) {
     if (!l.state.scenesRegistered) {
+        // The scenes' cross promotion is served by the script's file host.
+        l.state.online->Prepare(l.state.sceneOptions);
         scenes::RegisterScenes(l.engine, l.state.sceneOptions);
         l.state.scenesRegistered = true;
     }
@@ -691,16 +695,28 @@ ScriptRunner::ScriptRunner(ScriptOptions options, std::ostream& out)
       state_(std::make_unique<State>()) {}
 
 ScriptRunner::~ScriptRunner() {
-    if (state_->engine) {
-        state_->engine->Quit();
-        state_->engine.reset();
+    if (state_->ownEngine) {
+        state_->ownEngine->Quit();
+        state_->ownEngine.reset();
     }
     state_->tempFolder.reset();
 }
 
-engine::Engine* ScriptRunner::engine() const { return state_->engine.get(); }
+engine::Engine* ScriptRunner::engine() const { return state_->engine; }
 
 int ScriptRunner::Run(const std::string& scriptText) {
+    if (options_.engine) {
+        state_->engine = options_.engine;
+    } else if (!MakeEngine()) {
+        return kExitUsage;
+    }
+    InstallGameServices(*state_->engine);
+    state_->sceneOptions.cityFile = options_.cityFile;
+    state_->online = std::make_unique<ScriptOnline>();
+    return RunLines(scriptText);
+}
+
+bool ScriptRunner::MakeEngine() {
     engine::EngineSettings settings;
     settings.seed = options_.seed;
     // Scripts share the derived data (the navigation mesh) instead of rebuilding it in every fresh folder.
@@ -711,7 +727,7 @@ int ScriptRunner::Run(const std::string& scriptText) {
     if (!state_->tempFolder->ok()) {
         report_->Error(0, "", state_->tempFolder->error());
         report_->Finish(0, 0, kExitUsage);
-        return kExitUsage;
+        return false;
     }
     if (options_.dataFolder.empty()) {
         settings.dataFolder = state_->tempFolder->path().string();
@@ -719,12 +735,12 @@ int ScriptRunner::Run(const std::string& scriptText) {
         state_->tempFolder.reset();
         settings.dataFolder = options_.dataFolder;
     }
-    state_->engine = std::make_unique<engine::Engine>(settings);
-    InstallGameServices(*state_->engine);
-    state_->sceneOptions.cityFile = options_.cityFile;
-    state_->online = std::make_unique<ScriptOnline>();
-    state_->online->Prepare(state_->sceneOptions);
+    state_->ownEngine = std::make_unique<engine::Engine>(settings);
+    state_->engine = state_->ownEngine.get();
+    return true;
+}
 
+int ScriptRunner::RunLines(const std::string& scriptText) {
     std::istringstream in(scriptText);
     std::string line;
     int number = 0;

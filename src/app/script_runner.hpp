@@ -26,6 +26,10 @@ struct ScriptOptions {
     ScriptReportFormat format = ScriptReportFormat::Text;
     /// The script's name in reports that carry one (the JUnit test suite).
     std::string name = "script";
+    /// Runs on this engine instead of a fresh one (then `dataFolder` and `seed` are the engine's own, and
+    /// the engine outlives the run): for a caller that runs many scripts in one process, such as the
+    /// fuzzing harness. A script then finds what the scripts before it left in the engine.
+    engine::Engine* engine = nullptr;
 };
 
 /// One line being run: its words, the engine, and the runner's state (defined with the runner).
@@ -75,6 +79,11 @@ private:
     friend struct ScriptLine;
     struct State;
 
+    /// Makes the run's own engine, with a fresh temporary data folder unless one is given; false (with
+    /// the error reported) when there is no temporary folder to be had.
+    bool MakeEngine();
+    /// Runs the script's lines one by one on the prepared engine.
+    int RunLines(const std::string& scriptText);
     /// Runs one line; false when an error stops the run (already printed).
     bool RunLine(int number, const std::string& command, const std::vector<std::string>& words);
 

@@ -11,6 +11,7 @@
 #include "app/script_runner.hpp"
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
+#include "platform/store/prefs_store.hpp"
 #include "temp_dir.hpp"
 
 namespace game::app {
@@ -187,6 +188,28 @@ TEST(ScriptRunner, AStoreThatCannotBeWrittenMakesStoreFlushAnError) {
         EXPECT_NE(out.str().find("cannot be written; nothing is saved"), std::string::npos) << out.str();
         EXPECT_GE(log.ErrorCount(), 1) << "the store said why";
     }
+}
+
+// A runner given an engine runs on it and leaves it alive: the next script finds what the first stored,
+// in the engine's own data folder, and no fresh folder of the runner's is made.
+TEST(ScriptRunner, AGivenEngineIsRunOnAndOutlivesTheRun) {
+    gangcity::testing::TempDir dir;
+    engine::EngineSettings settings;
+    settings.dataFolder = dir.str();
+    settings.cacheFolder = dir.str();
+    engine::Engine given(settings);
+    ScriptOptions options;
+    options.engine = &given;
+    {
+        std::ostringstream out;
+        ScriptRunner runner(options, out);
+        EXPECT_EQ(runner.Run("store set int coins 5\nexpect store coins 5\n"), 0) << out.str();
+        EXPECT_EQ(runner.engine(), &given);
+    }
+    EXPECT_EQ(given.store().GetInt("coins"), 5) << "the engine is still the caller's";
+    std::ostringstream out;
+    ScriptRunner again(options, out);
+    EXPECT_EQ(again.Run("expect store coins 5\n"), 0) << out.str();
 }
 
 TEST(ScriptRunner, AMisspeltObjectOperationOrFieldNamesTheClosestOnes) {

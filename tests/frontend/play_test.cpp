@@ -579,5 +579,39 @@ TEST(PlayErrors, BadRecordingsAndNoDisplayExitWithTwo) {
     EXPECT_NE(output.find("cannot open a window"), std::string::npos) << output;
 }
 
+// A game given no data folder makes a fresh one with mkdtemp: a TMPDIR that names nothing usable is an
+// error that says so, with exit status 2, never an uncaught exception; a usable one is left as it was.
+TEST(PlayErrors, ATemporaryFolderThatCannotBeUsedIsAClearErrorWithExitTwo) {
+    gangcity::testing::TempDir folder;
+    const std::string recording = (folder.path() / "short.gcrec").string();
+    std::ofstream(recording) << "gangcity-play-recording 1\nseed 3\nend 2\n";
+    const char* given = std::getenv("TMPDIR");
+    const std::string before = given ? given : "";
+    std::filesystem::create_directory(folder.path() / "tmp");
+    struct Case {
+        std::string tmpdir;
+        int status;
+    };
+    const Case cases[] = {
+        {(folder.path() / "no-such-folder").string(), 2},
+        {recording, 2},
+        {(folder.path() / "tmp").string(), 0},
+    };
+    for (const Case& c : cases) {
+        ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
+        PlayOptions options;
+        options.replayFile = recording;
+        options.headless = true;
+        std::ostringstream out, err;
+        int status = -1;
+        EXPECT_NO_THROW(status = RunPlay(options, out, err)) << c.tmpdir;
+        EXPECT_EQ(status, c.status) << c.tmpdir << ": " << err.str();
+        if (c.status != 0) EXPECT_NE(err.str().find("TMPDIR"), std::string::npos) << err.str();
+    }
+    if (given) ::setenv("TMPDIR", before.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "tmp")) << "the game's own folder is removed";
+}
+
 }  // namespace
 }  // namespace game::app

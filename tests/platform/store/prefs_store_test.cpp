@@ -13,6 +13,7 @@
 #include <optional>
 #include <mutex>
 #include <thread>
+#include <poll.h>
 #include <unistd.h>
 
 namespace engine {
@@ -273,8 +274,8 @@ TEST_F(PrefsStoreTest, AKilledProcessKeepsEveryFlushedValue) {
     EXPECT_FALSE(store.HasKey("NotFlushed"));
 }
 
-// Kills a writer `rounds` times at moments spread over its flush and a little past it, reopening the
-// file after each: it must hold either the whole flush or none of it, the whole flush once the flush had
+// Kills a writer `rounds` times at moments spread over its flush, a little past it and just after it
+// returned, reopening the file after each: it must hold either the whole flush or none of it, the whole flush once the flush had
 // returned, and always open cleanly. Prints the figures.
 struct KillFigures {
     int partialKills = 0;
@@ -324,11 +325,21 @@ protected:
             ::close(ready[1]);
             char byte = 0;
             EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+            // Twelve moments of sixteen are spread over the flush and a little past it; at the other four
+            // the kill comes just after the flush has said it returned (while the background step may be
+            // syncing), so the check of returned flushes never rests on a few lucky timings.
             const int step = round % 16;
-            std::this_thread::sleep_for(flushTime * 3 * step / (2 * 15));
+            bool flushReturned = false;
+            if (step < 12) {
+                std::this_thread::sleep_for(flushTime * 3 * step / (2 * 11));
+            } else {
+                pollfd wait{ready[0], POLLIN, 0};
+                flushReturned = ::poll(&wait, 1, 10'000) == 1 && ::read(ready[0], &byte, 1) == 1;
+                std::this_thread::sleep_for(flushTime * (step - 12) / 8);
+            }
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
-            const bool flushReturned = ::read(ready[0], &byte, 1) == 1;
+            if (!flushReturned) flushReturned = ::read(ready[0], &byte, 1) == 1;
             if (!flushReturned) ++figures.partialKills;
             ::close(ready[0]);
 
